@@ -1,0 +1,54 @@
+# Shared build settings of the suite.
+
+set(HALVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+
+if(HALVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(HALVEX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(HALVEX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Applies the suite's warnings and checks to one of our own targets.
+function(halvex_target target)
+  target_compile_options(${target} PRIVATE ${HALVEX_WARNINGS})
+  if(HALVEX_CHECKS)
+    target_compile_definitions(${target} PUBLIC HALVEX_CHECKS=1)
+  endif()
+endfunction()
+
+# halvex_library(NAME <target> [DEPS ...]): a library of every .cpp in the calling folder.
+# Folders include from the source root ("host/foundation/TTLog.h").
+function(halvex_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${ARG_NAME} STATIC ${sources})
+  target_include_directories(${ARG_NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  halvex_target(${ARG_NAME})
+endfunction()
+
+# halvex_test(NAME <target> [DEPS ...] [SOURCES ...]): one GoogleTest binary per test folder,
+# of every .cpp in the calling folder unless SOURCES are given.
+function(halvex_test)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} halvex_test_support GTest::gtest GTest::gmock)
+  halvex_target(${ARG_NAME})
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
