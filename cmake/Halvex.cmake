@@ -62,3 +62,23 @@ function(halvex_test)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# halvex_benchmark(NAME bench_<area> DEPS ... SOURCES ...): a Google Benchmark binary; `make bench` runs bench_*.
+function(halvex_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SOURCES" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  halvex_target(${ARG_NAME})
+endfunction()
+
+# halvex_fuzzer(NAME fuzz_<target> DEPS ... SOURCES ...): a libFuzzer target; `make fuzz` runs fuzz_*.
+function(halvex_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SOURCES" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  halvex_target(${ARG_NAME})
+endfunction()
