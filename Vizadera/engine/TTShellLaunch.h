@@ -34,6 +34,8 @@ struct TTShellLaunch {
     std::string loginCommand;                 // the vector that runs, as one quoted line
 };
 
-// Builds the environment, the command line and, for a vector through the login program, what
-// login would run with the variables login would set (see TTLoginEmulation).
+// Builds the environment and the command line; a vector through the login program becomes what
+// login would run (see TTLoginEmulation). Outside the installation environment the variables
+// login sets (HOME, USER, LOGNAME, SHELL, PATH) come from the user's entry on every road, since
+// the start environment has none of them.
 TTShellLaunch TTPrepareShellLaunch(const TTApplicationServices& services, const TTShellLaunchInputs& inputs);

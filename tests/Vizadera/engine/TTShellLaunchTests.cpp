@@ -113,6 +113,22 @@ TEST_F(LaunchFixture, LoginShellAndFailedStarts) {
     EXPECT_EQ(launch.screenMessages, (Strings{"[Command not found: no-such-program-here]", ""}));
 }
 
+TEST_F(LaunchFixture, WithoutTheLoginProgramTheShellStillGetsLoginsVariables) {
+    const char* block[] = {"PATH=/wrong", nullptr};
+    const TTStandInApplicationServices services(block);
+    inputs.commandLineContext.pathForExecutable = [](std::string_view name) {
+        return name == TTShellCommandLine::kLoginPath ? std::nullopt
+                                                      : TTShellCommandLine::pathForExecutable(name, "/usr/bin:/bin");
+    };
+    inputs.customCommand = "env";
+    inputs.environment.workingDirectoryURL.reset();
+    const auto launch = TTPrepareShellLaunch(services, inputs);
+    EXPECT_EQ(launch.argv.strings(), (Strings{"-env"}));
+    const std::string output = runChild(launch);
+    EXPECT_NE(output.find("HOME=" + home + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("PATH=/usr/bin:/bin\n"), std::string::npos) << output;
+}
+
 TEST_F(LaunchFixture, InstallationEnvironmentKeepsItsVariablesAndSkipsLogin) {
     const char* block[] = {"__OSINSTALL_ENVIRONMENT=1", "HOME=/var/root", "PATH=/usr/bin:/bin", nullptr};
     const TTStandInApplicationServices services(block);
