@@ -27,6 +27,8 @@ TTShellLaunch TTPrepareShellLaunch(const TTApplicationServices& services, const 
     launch.envp = built.environment.block();
     launch.workingDirectory = built.workingDirectory;
     if (inputs.userInfo && !inputs.userInfo->home.empty()) launch.homeDirectory = inputs.userInfo->home;
+    if (launch.workingDirectory) launch.workingDirectoryError = "## cd " + *launch.workingDirectory + " ##\n";
+    if (launch.homeDirectory) launch.homeDirectoryError = "## cd " + *launch.homeDirectory + " ##\n";
     launch.usrbinlogin = line.usrbinlogin;
     launch.commandAsShell = line.commandAsShell;
     launch.screenMessages = line.screenMessages;

@@ -28,6 +28,9 @@ struct TTShellLaunch {
     TTExecVector envp;
     std::optional<std::string> workingDirectory;  // enter first; on failure, the home directory
     std::optional<std::string> homeDirectory;     // enter when there is no working directory
+    // What the child writes to standard error when it cannot enter one of them ("## cd DIR ##").
+    std::string workingDirectoryError;
+    std::string homeDirectoryError;
     bool usrbinlogin = false;
     bool commandAsShell = false;
     std::vector<std::string> screenMessages;  // for the session's screen, in order

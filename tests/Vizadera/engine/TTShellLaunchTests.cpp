@@ -104,6 +104,7 @@ TEST_F(LaunchFixture, LoginShellAndFailedStarts) {
     EXPECT_EQ(launch.argv.strings(), (Strings{"-sh"}));
     EXPECT_EQ(launch.loginCommand, "-sh");
     EXPECT_EQ(launch.homeDirectory, home);
+    EXPECT_EQ(launch.homeDirectoryError, "## cd " + home + " ##\n");
     EXPECT_FALSE(launch.workingDirectory);
 
     inputs.customCommand = "no-such-program-here";
