@@ -16,8 +16,6 @@ namespace {
 
 bool isShellSpecial(char c) { return c != '\0' && kShellSpecialCharacters.find(c) != std::string_view::npos; }
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // Calls f(codePoint, offset, length) for each character; an invalid byte comes as -1, one byte long.
 template <typename F>
 void forEachCharacter(std::string_view text, F&& f) {
@@ -33,13 +31,10 @@ void forEachCharacter(std::string_view text, F&& f) {
     }
 }
 
-bool hasControlCharacter(std::string_view text) {
-    bool found = false;
-    forEachCharacter(text, [&](UChar32 c, std::size_t, std::size_t) {
-        if (c >= 0 && isControl(static_cast<char32_t>(c))) found = true;
-    });
-    return found;
-}
+// A shell reads a backslash before a line feed as a line continuation: the one character that
+// backslash escaping cannot carry. Every other character, controls included (U+001E marks a
+// space inside command words), reads back unchanged in the escaped form.
+bool hasLineFeed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
 void appendUTF8(std::string& out, UChar32 c) {
     char buffer[U8_MAX_LENGTH];
@@ -106,7 +101,7 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::string stringByShellQuotingArgument(std::string_view text) {
-    if (hasControlCharacter(text)) return singleQuoted(text);
+    if (hasLineFeed(text)) return singleQuoted(text);
     const bool hasNoQuoteCharacter = text.find_first_of("\\'~") != std::string_view::npos;
     const bool hasSpecial = text.find_first_of(kShellSpecialCharacters) != std::string_view::npos;
     if (hasNoQuoteCharacter || !hasSpecial) {
@@ -117,7 +112,7 @@ std::string stringByShellQuotingArgument(std::string_view text) {
 }
 
 std::string stringByEscapingPathAndInitialTilde(std::string_view text, bool escapeInitialTilde) {
-    if (hasControlCharacter(text)) return escapeInitialTilde ? singleQuoted(text) : singleQuotedKeepingTilde(text);
+    if (hasLineFeed(text)) return escapeInitialTilde ? singleQuoted(text) : singleQuotedKeepingTilde(text);
     const std::size_t from = (!escapeInitialTilde && !text.empty() && text[0] == '~') ? 1 : 0;
     return backslashEscaped(text, from);
 }

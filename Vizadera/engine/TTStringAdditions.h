@@ -23,14 +23,14 @@ bool isWhitespaceOrNewline(char32_t c);
 
 // Quoted as one shell argument. Text holding a backslash, "'" or "~", or no shell-special
 // character at all, is escaped (a leading "~" stays unescaped so that it still expands);
-// other text is wrapped in single quotes. Text with control characters is always single-quoted
-// ("'\''" for a quote), because a backslash before a line feed would be read as a line
-// continuation and the argument would change.
+// other text is wrapped in single quotes. Text with a line feed is always single-quoted ("'\''"
+// for a quote), because a backslash before a line feed is read as a line continuation and the
+// argument would change.
 std::string stringByShellQuotingArgument(std::string_view text);
 
 // A backslash before every shell-special character; a leading "~" is skipped unless
-// escapeInitialTilde. Text with control characters is single-quoted instead (a leading
-// "~name/" kept outside the quotes when the tilde is not escaped), for the same reason.
+// escapeInitialTilde. Text with a line feed is single-quoted instead (a leading "~name/" kept
+// outside the quotes when the tilde is not escaped), for the same reason.
 std::string stringByEscapingPathAndInitialTilde(std::string_view text, bool escapeInitialTilde);
 inline std::string stringByEscapingPath(std::string_view text) { return stringByEscapingPathAndInitialTilde(text, false); }
 inline std::string escapedFilename(std::string_view text) { return stringByEscapingPathAndInitialTilde(text, true); }

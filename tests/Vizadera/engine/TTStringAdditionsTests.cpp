@@ -55,8 +55,11 @@ TEST(TTStringAdditions, ShellQuotingArgument) {
         {"a\\b c", "a\\\\b\\ c"},
         {"$(rm -rf x); `y`", "'$(rm -rf x); `y`'"},
         {"é ü", "'é ü'"},
-        // Control characters: single quotes, since a backslash before LF is a line continuation.
+        // A line feed: single quotes, since a backslash before it is a line continuation.
         {"a\nb", "'a\nb'"},
+        // Other controls keep the escaped form; U+001E marks a space inside command words.
+        {"a\x1e" "b", "a\x1e" "b"},
+        {"x\ty~", "x\\\ty\\~"},
         {"it's\n", "'it'\\''s\n'"},
         {"~/x\ny", "'~/x\ny'"},
     };
@@ -64,7 +67,8 @@ TEST(TTStringAdditions, ShellQuotingArgument) {
 }
 
 TEST(TTStringAdditions, ShellReadsQuotedArgumentBackUnchanged) {
-    for (const std::string text : {"a b", "it's", "x~y", "a\\b", "a\nb", "it's\n\tx", "$HOME;|&<>()*?[]#=%{},:\"!"}) {
+    for (const std::string text : {"a b", "it's", "x~y", "a\\b", "a\nb", "it's\n\tx", "$HOME;|&<>()*?[]#=%{},:\"!",
+                                   "a\x1e" "b c", "tab\there\r\x1b[0m"}) {
         EXPECT_EQ(shellReadsBack(stringByShellQuotingArgument(text)), text) << text;
         EXPECT_EQ(shellReadsBack(escapedFilename(text)), text) << text;
     }
@@ -79,6 +83,7 @@ TEST(TTStringAdditions, PathEscaping) {
     EXPECT_EQ(stringByEscapingPath("~/a\nb"), "~/'a\nb'");
     EXPECT_EQ(stringByEscapingPath("/a\nb"), "'/a\nb'");
     EXPECT_EQ(escapedFilename("~/a\nb"), "'~/a\nb'");
+    EXPECT_EQ(escapedFilename("a\x1e" "b c"), "a\x1e" "b\\ c");
 }
 
 TEST(TTStringAdditions, EscapedForSecurity) {
