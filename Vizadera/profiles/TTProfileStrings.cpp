@@ -1,0 +1,3 @@
+#include "Vizadera/profiles/TTProfileStrings.h"
+
+std::string TTLocalizedProfileString(const std::string& key) { return key; }
