@@ -46,10 +46,11 @@ std::optional<std::string> filePathFromFileURL(std::string_view text);
 // escapes removed and unescaped trailing whitespace cut. None for anything else.
 std::optional<std::string> stringByFindingPath(std::string_view text);
 
-// Control characters made visible in the style of the C library's vis with tabs and newlines
-// encoded and backslashes left alone: "^A", "^?", "M-x", "M^A" and "\240" forms; printable
-// characters (any valid UTF-8 outside Cc) pass unchanged, invalid bytes are shown by byte. Works
-// on the bytes directly, so no process locale is switched.
+// Control characters made visible as the C library's vis does under a UTF-8 character type,
+// in its default style with tabs and newlines encoded and no backslashes doubled: "^A", "^?",
+// "\011" for a tab, "\012" for a newline, "M^E" for U+0085; graphic characters pass
+// unchanged. Invalid bytes are shown as their byte value ("M-i"), so the result is always
+// UTF-8. Works on the bytes directly: the process's locale is never switched.
 std::string stringByVisualizingControlCharacters(std::string_view text);
 
 // Every CR LF becomes one CR, then every remaining LF a CR.

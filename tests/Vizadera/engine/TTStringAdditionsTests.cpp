@@ -107,13 +107,14 @@ TEST(TTStringAdditions, FindingPath) {
 
 TEST(TTStringAdditions, VisualizingControlCharacters) {
     const std::vector<Case> cases = {
-        {"plain \\ text é", "plain \\ text é"},
-        {"a\tb\nc", "a^Ib^Jc"},
-        {std::string("\x01\x1b\x7f", 3), "^A^[^?"},
+        {"plain \\ text é \u00a0\u00ad\U0001F600", "plain \\ text é \u00a0\u00ad\U0001F600"},
+        {"a\tb\nc", "a\\011b\\012c"},
+        {std::string("\x01\x1b\x7f\r", 4), "^A^[^?^M"},
         {std::string(1, '\0') + "x", "^@x"},
-        {"\u0085", "M-BM^E"},        // a C1 control, shown byte by byte
-        {"\xe9x", "M-ix"},            // an invalid byte
-        {"\xa0", "\\240"},            // meta space in octal
+        {"\u0085\u009b", "M^EM^["},  // C1 controls by value
+        {"\u2028\u3000", "\\040-(-0^@"},  // separators that are not graphic, by value bytes
+        {"\xe9x", "M-ix"},                // invalid bytes by byte value
+        {"\xa0", "\\240"},
         {"\xff", "M^?"},
     };
     for (const auto& c : cases) {
