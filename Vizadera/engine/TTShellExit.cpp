@@ -199,13 +199,15 @@ void TTShell::endOfTerminalSettled() {
 void TTShell::processEnded() {
     std::shared_ptr<TTShell> self = shared_from_this();  // the exit action may close the tab that owns us
     if (pipeClosed_.load()) removeRunningShell(pid_.load(), this);
+    bool bothEnded = childTerminated_.load() && pipeClosed_.load();
+    if (bothEnded) {
+        if (TTIOManager* io = TTIOManager::sharedIOManager()) io->removeShell(this);
+    }
     if (!controller_) {
         TTShellReaper::sharedReaper().reapShell(self);
         return;
     }
-    if (!childTerminated_.load() || !pipeClosed_.load()) return;
-    if (TTIOManager* io = TTIOManager::sharedIOManager()) io->removeShell(this);
-    if (exitActionApplied_) return;
+    if (!bothEnded || exitActionApplied_) return;
     exitActionApplied_ = true;
     int action = shellExitAction();
     bool wroteMessage = false;

@@ -295,3 +295,16 @@ TEST(TTShell, EndedShellIgnoresWritesAndResizes) {
     EXPECT_EQ(s.shell->fileDescriptor(), -1);
     EXPECT_FALSE(s.shell->isRunning());
 }
+
+// An interactive shell: keystrokes reach it, its output comes back, and its exit ends the session.
+TEST(TTShell, InteractiveBashSession) {
+    if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+    ShellSession s;
+    ASSERT_TRUE(s.start({"/bin/bash", "--noprofile", "--norc", "-i"}));
+    s.write("PS1='$ '; echo \"product=$((6*7)) cols=$COLUMNS\"\n");
+    ASSERT_TRUE(s.waitForOutput("product=42 cols=80"));
+    s.write("exit 3\n");
+    ASSERT_TRUE(s.waitForExitAction());
+    EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
+    EXPECT_EQ(s.reaps, std::vector<bool>{false});
+}
