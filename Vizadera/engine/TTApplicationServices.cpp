@@ -1,43 +1,27 @@
 #include "Vizadera/engine/TTApplicationServices.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
-namespace {
-
-class TTProcessApplicationServices final : public TTApplicationServices {
-public:
-    std::map<std::string, std::string> initialEnvironment() const override {
-        std::map<std::string, std::string> env;
-        bool install = isRunningInInstallEnvironment();
-        for (char** entry = environ; entry && *entry; ++entry) {
-            const char* eq = std::strchr(*entry, '=');
-            if (!eq) continue;
-            std::string key(*entry, static_cast<size_t>(eq - *entry));
-            if (key == "COMMAND_MODE" || key == "__CX_USER_TEXT_ENCODING") continue;
-            if (!install && (key == "HOME" || key == "USER" || key == "LOGNAME" || key == "PATH" || key == "SHELL"))
-                continue;
-            env.emplace(std::move(key), eq + 1);
-        }
-        return env;
+TTShellEnvironment TTInitialEnvironment(const TTShellEnvironment& processEnvironment, bool installEnvironment) {
+    TTShellEnvironment environment = processEnvironment;
+    for (const char* key : {"COMMAND_MODE", "__CX_USER_TEXT_ENCODING", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN",
+                            "LINES", "COLUMNS", "COLORTERM", "VTE_VERSION", "WINDOWID"})
+        environment.remove(key);
+    if (!installEnvironment) {
+        for (const char* key : {"HOME", "USER", "LOGNAME", "PATH", "SHELL"}) environment.remove(key);
     }
-    bool isRunningInInstallEnvironment() const override {
-        static const bool install = std::getenv("__OSINSTALL_ENVIRONMENT") != nullptr;
-        return install;
-    }
-    std::string buildVersion() const override { return "1"; }
-};
-
-std::atomic<TTApplicationServices*> installed{nullptr};
-
-}  // namespace
-
-TTApplicationServices& TTApp() {
-    static TTProcessApplicationServices fallback;
-    TTApplicationServices* services = installed.load();
-    return services ? *services : fallback;
+    return environment;
 }
 
-void TTSetApplicationServices(TTApplicationServices* services) { installed.store(services); }
+bool TTIsInstallEnvironment(const TTShellEnvironment& processEnvironment) {
+    return processEnvironment.value("__OSINSTALL_ENVIRONMENT").has_value();
+}
+
+TTStandInApplicationServices::TTStandInApplicationServices(const char* const* processEnvironment,
+                                                           std::optional<std::string> defaultShell,
+                                                           std::string buildVersion)
+    : defaultShell_(std::move(defaultShell)), buildVersion_(std::move(buildVersion)) {
+    const TTShellEnvironment process = TTShellEnvironment::fromBlock(processEnvironment ? processEnvironment : environ);
+    installEnvironment_ = TTIsInstallEnvironment(process);
+    initialEnvironment_ = TTInitialEnvironment(process, installEnvironment_);
+}

@@ -2,7 +2,10 @@
 
 #include "Vizadera/engine/TTIOManager.h"
 #include "Vizadera/engine/TTShellProfile.h"
-#include "Vizadera/engine/TTShellStandIns.h"
+#include "Vizadera/engine/TTApp.h"
+#include "Vizadera/engine/TTDataAdditions.h"
+#include "Vizadera/engine/TTExitStatusMessage.h"
+#include "Vizadera/engine/TTShellLaunch.h"
 #include "Vizadera/engine/TTShellTabController.h"
 #include "host/foundation/TTLog.h"
 #include "host/system/TTPseudoTerminal.h"
@@ -11,7 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -81,12 +84,22 @@ void writeAll(int fd, const char* bytes, size_t length) {
     _exit(1);
 }
 
-std::vector<char*> cStrings(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (auto& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
+// The text form of a new random session identifier.
+std::string newSessionIdentifier() {
+    uint8_t raw[16] = {};
+    size_t got = 0;
+    while (got < sizeof raw) {
+        ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+        else if (errno != EINTR) break;
+    }
+    raw[6] = static_cast<uint8_t>((raw[6] & 0x0F) | 0x40);
+    raw[8] = static_cast<uint8_t>((raw[8] & 0x3F) | 0x80);
+    char text[37];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", raw[0],
+                  raw[1], raw[2], raw[3], raw[4], raw[5], raw[6], raw[7], raw[8], raw[9], raw[10], raw[11], raw[12],
+                  raw[13], raw[14], raw[15]);
+    return text;
 }
 
 bool isValidUTF8(const std::vector<uint8_t>& bytes) {
@@ -130,7 +143,7 @@ TTShell::~TTShell() { terminate(); }
 
 std::shared_ptr<TTShell> TTShell::create(TTShellOutputTarget* target, TTShellProfile* profile,
                                          TTShellTabController* controller, const std::string& customShell,
-                                         bool commandAsShell, const std::string& workingDirectory,
+                                         bool commandAsShell, const std::string& workingDirectoryURL,
                                          const std::string& sessionClass, const std::string& restoreSession) {
     installChildExitHandling();
     if (!TTIOManager::sharedIOManager()) return nullptr;
@@ -140,23 +153,32 @@ std::shared_ptr<TTShell> TTShell::create(TTShellOutputTarget* target, TTShellPro
     shell->controller_ = controller;
     shell->setProfile(profile);
     shell->sessionClassID_ = sessionClass;
-    shell->sessionRestorationID_ = restoreSession.empty() ? TTStandInNewSessionID() : restoreSession;
-    if (!shell->start(customShell, workingDirectory)) return nullptr;
+    shell->sessionRestorationID_ = restoreSession.empty() ? newSessionIdentifier() : restoreSession;
+    if (!shell->start(customShell, workingDirectoryURL)) return nullptr;
     return shell;
 }
 
-bool TTShell::start(const std::string& customShell, const std::string& workingDirectory) {
-    // The user's entry, by user id: a session started from a desktop has no login name to look up.
-    struct passwd entry {};
-    struct passwd* user = nullptr;
-    std::vector<char> entryStrings(16384);
-    getpwuid_r(getuid(), &entry, entryStrings.data(), entryStrings.size(), &user);
-
-    std::vector<std::string> environment =
-        TTStandInEnvironment(*profile_, sessionClassID_, sessionRestorationID_, workingDirectory, user);
-    TTStandInLaunch launch = TTStandInShellArgs(customShell, commandAsShell_, user, controller_);
-    if (!launch.ok) return false;
-    loginCommand_ = TTStandInLoginCommand(launch.arguments);
+bool TTShell::start(const std::string& customShell, const std::string& workingDirectoryURL) {
+    if (!profile_) return false;
+    TTShellLaunchInputs inputs;
+    inputs.environment.terminalType = profile_->terminalType();
+    inputs.environment.profileName = profile_->name();
+    inputs.environment.setLanguageEnvironmentVariables = profile_->setLanguageEnvironmentVariables();
+    inputs.environment.characterEncoding = profile_->characterEncoding();
+    if (!sessionClassID_.empty()) inputs.environment.sessionClassID = sessionClassID_;
+    inputs.environment.sessionID = sessionRestorationID_;
+    if (!workingDirectoryURL.empty()) inputs.environment.workingDirectoryURL = workingDirectoryURL;
+    inputs.customCommand = customShell;
+    inputs.commandAsShell = commandAsShell_;
+    inputs.userInfo = TTPasswordEntryForCurrentUser();
+    TTShellLaunch launch = TTPrepareShellLaunch(TTApp(), inputs);
+    if (controller_) {
+        for (const std::string& message : launch.screenMessages) controller_->writeDirectToScreen(message);
+    }
+    if (!launch.executable) return false;
+    commandAsShell_ = launch.commandAsShell;
+    usrbinlogin_ = launch.usrbinlogin;
+    loginCommand_ = launch.loginCommand;
 
     uint32_t encoding = profile_ ? profile_->characterEncoding() : TTEncodingUTF8;
     struct winsize size {};
@@ -182,23 +204,20 @@ bool TTShell::start(const std::string& customShell, const std::string& workingDi
     TTFileDescriptor reportRead, reportWrite;
     if (!TTMakePipe(reportRead, reportWrite)) return forkFailed(errno);
 
-    std::vector<char*> argv = cStrings(launch.arguments);
-    std::vector<char*> envp = cStrings(environment);
     ChildPlan plan;
-    plan.executable = launch.executable.c_str();
-    plan.argv = argv.data();
-    plan.envp = envp.data();
+    plan.executable = launch.executable->c_str();
+    plan.argv = launch.argv.data();
+    plan.envp = launch.envp.data();
     plan.terminalFd = pty->terminal.get();
     plan.reportFd = reportWrite.get();
     plan.utf8 = encoding == TTEncodingUTF8;
-    if (!workingDirectory.empty()) {
-        plan.workingDirectory = workingDirectory.c_str();
-        plan.workingDirectoryMessage = "## cd " + workingDirectory + " ##\n";
+    if (launch.workingDirectory) {
+        plan.workingDirectory = launch.workingDirectory->c_str();
+        plan.workingDirectoryMessage = "## cd " + *launch.workingDirectory + " ##\n";
     }
-    std::string home = user && user->pw_dir ? user->pw_dir : "";
-    if (!home.empty()) {
-        plan.homeDirectory = home.c_str();
-        plan.homeDirectoryMessage = "## cd " + home + " ##\n";
+    if (launch.homeDirectory) {
+        plan.homeDirectory = launch.homeDirectory->c_str();
+        plan.homeDirectoryMessage = "## cd " + *launch.homeDirectory + " ##\n";
     }
 
     pid_t child = fork();
@@ -216,7 +235,7 @@ bool TTShell::start(const std::string& customShell, const std::string& workingDi
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        TTLog(TTLogLevel::Error, "Could not start %s", launch.executable.c_str());
+        TTLog(TTLogLevel::Error, "Could not start %s", launch.executable->c_str());
         return false;
     }
 
@@ -274,7 +293,7 @@ void TTShell::writeData(std::span<const uint8_t> bytes, bool escapingCharacters)
         }
         out.swap(mapped);
     }
-    if (escapingCharacters) out = TTStandInEscapeEightBit(out);
+    if (escapingCharacters) out = TTDataAdditions::dataByEscapingEightBitCharacters(out);
     if (writeBuffer_) {
         if (shellPid_.load() == 0) isDirty();
         if (shellPid_.load() < 1) {
@@ -317,7 +336,7 @@ void TTShell::updateContentSize(double width, double height, int rowCount, int c
 }
 
 std::optional<std::string> TTShell::exitStatusMessage(int waitStatus) const {
-    return TTStandInExitStatusMessage(waitStatus, shellExitAction());
+    return TTExitStatusMessage(waitStatus, shellExitAction());
 }
 
 std::string TTShell::shellCommandName() const {

@@ -25,11 +25,11 @@ class TTShell : public std::enable_shared_from_this<TTShell> {
 
 public:
     // Starts the child; none when the start failed (the reason is on the tab's screen or in the log).
-    // `workingDirectory` is a file-system path, empty for none; the identifiers are text forms, empty
-    // for none (a new session identifier is made then).
+    // `workingDirectoryURL` is a file URL, empty for none; the identifiers are text forms, empty for
+    // none (a new session identifier is made then).
     static std::shared_ptr<TTShell> create(TTShellOutputTarget* target, TTShellProfile* profile,
                                            TTShellTabController* controller, const std::string& customShell,
-                                           bool commandAsShell, const std::string& workingDirectory,
+                                           bool commandAsShell, const std::string& workingDirectoryURL,
                                            const std::string& sessionClass, const std::string& restoreSession);
     explicit TTShell(Token);
     ~TTShell();
@@ -95,7 +95,7 @@ private:
     void processEnded();
     void endOfTerminalSettled();
     void sendToIOManager(std::vector<uint8_t> bytes);
-    bool start(const std::string& customShell, const std::string& workingDirectory);
+    bool start(const std::string& customShell, const std::string& workingDirectoryURL);
 
     static void installChildExitHandling();
     void registerChild(int pid, std::shared_ptr<TTProcessHandle> handle);

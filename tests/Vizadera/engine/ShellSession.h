@@ -80,7 +80,8 @@ struct ShellSession : TTShellTabController, TTShellOutputTarget {
             if (!command.empty()) command += ' ';
             command += word;
         }
-        shell = TTShell::create(this, &profile, this, command, commandAsShell, workingDirectory, {}, {});
+        std::string url = workingDirectory.empty() ? std::string() : "file://" + workingDirectory;
+        shell = TTShell::create(this, &profile, this, command, commandAsShell, url, {}, {});
         return shell != nullptr;
     }
     bool ended() const { return !shell || !shell->isRunning(); }

@@ -36,14 +36,14 @@ std::string hex(const std::string& bytes) {
 
 TEST(TTShell, StartsOnATerminalWithTheSessionEnvironment) {
     ShellSession s;
-    ASSERT_TRUE(s.start({kSh, "-c", "echo \"<$TERM|$TERM_PROGRAM|$TERM_SESSION_ID|$HOME|$PATH|$(tty)>\"; sleep 5"}));
+    ASSERT_TRUE(s.start({kSh, "-c", "echo \"<$TERM|$TERM_PROGRAM|$TERM_SESSION_ID|$HOME|$PATH|$LANG$LC_CTYPE|$(tty)>\"; sleep 5"}));
     EXPECT_GT(s.shell->pid(), 0);
     EXPECT_TRUE(s.shell->isRunning());
     ASSERT_TRUE(s.waitForOutput(">"));
     std::string expected = "<xterm-256color|Velmora_Terminal|" + s.shell->sessionRestorationID() + "|";
     EXPECT_NE(s.output.find(expected), std::string::npos) << s.output;
     EXPECT_NE(s.output.find("|" + s.shell->ptyPath() + ">"), std::string::npos) << s.output;
-    EXPECT_EQ(s.output.find("||"), std::string::npos) << "HOME or PATH missing: " << s.output;
+    EXPECT_EQ(s.output.find("||"), std::string::npos) << "HOME, PATH or LANG missing: " << s.output;
 
     struct stat st {};
     ASSERT_EQ(stat(s.shell->ptyPath().c_str(), &st), 0);
@@ -112,10 +112,11 @@ TEST(TTShell, WorkingDirectoryAndItsFallback) {
     TemporaryDirectory dir;
     {
         ShellSession s;
-        ASSERT_TRUE(s.start({kSh, "-c", "echo \"at:$(pwd -P)\""}, false, dir.path().string()));
-        ASSERT_TRUE(s.waitForOutput("at:"));
+        ASSERT_TRUE(s.start({kSh, "-c", "echo \"at:$(pwd -P) PWD=$PWD.\""}, false, dir.path().string()));
+        ASSERT_TRUE(s.waitForOutput("."));
         EXPECT_NE(s.output.find("at:" + std::filesystem::canonical(dir.path()).string()), std::string::npos)
             << s.output;
+        EXPECT_NE(s.output.find("PWD=" + dir.path().string() + "."), std::string::npos) << s.output;
     }
     {
         std::string missing = (dir.path() / "missing").string();
