@@ -1,6 +1,10 @@
 #include "tests/firmware/support/FirmwareStoreFixture.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -45,6 +49,21 @@ std::optional<Bytes> DirectoryStore::value(const std::string& variableName) cons
 }
 
 void DirectoryStore::block(const std::string& variableName) { std::filesystem::create_directory(fileFor(variableName)); }
+
+bool DirectoryStore::setAppendOnly(const std::string& variableName, bool on) {
+    int fd = ::open(fileFor(variableName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void DirectoryStore::clear() {
+    for (const auto& name : variableFiles()) std::filesystem::remove_all(path() / name);
+}
 
 void DirectoryStore::setVendor(const std::u16string& vendor) {
     std::ofstream out(path() / "fw_vendor", std::ios::binary | std::ios::trunc);

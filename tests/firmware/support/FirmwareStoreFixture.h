@@ -29,6 +29,11 @@ public:
     bool exists(const std::string& variableName) const { return file(variableName).has_value(); }
     // Makes writes to the variable fail: a directory stands where its file would be.
     void block(const std::string& variableName);
+    // Append-only files stay readable but refuse to be rewritten, even by root. False when the
+    // file system has no such flag.
+    bool setAppendOnly(const std::string& variableName, bool on);
+    // Removes every variable file.
+    void clear();
     void setVendor(const std::u16string& vendor);
     // Every file name but the marker and the vendor file, sorted.
     std::vector<std::string> variableFiles() const;
