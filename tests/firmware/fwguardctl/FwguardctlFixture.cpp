@@ -13,7 +13,7 @@
 namespace halvex::test {
 
 std::string UsageText() {
-    std::ifstream in(sourceDirectory() / "tests/firmware/fwguardctl/usage.txt", std::ios::binary);
+    std::ifstream in(FWGUARDCTL_USAGE_FILE, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
