@@ -16,16 +16,14 @@ constexpr size_t kRecentInputLength = 32;
 // What ICU cannot decode becomes U+FFFD. ICU's own substitute is U+001A for some code pages, which
 // the emulator would take for the SUB control.
 void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* arguments, const char*, int32_t,
-                                    UConverterCallbackReason reason, UErrorCode* error)
-{
+                                    UConverterCallbackReason reason, UErrorCode* error) {
     if (reason > UCNV_IRREGULAR) return;
     *error = U_ZERO_ERROR;
     static const UChar kReplacement = 0xFFFD;
     ucnv_cbToUWriteUChars(arguments, &kReplacement, 1, 0, error);
 }
 
-bool hasValidator(uint64_t encoding)
-{
+bool hasValidator(uint64_t encoding) {
     return encoding == TTStringEncodingUTF8 || encoding == TTStringEncodingISO2022JP ||
            encoding == TTStringEncodingEUCJP || encoding == TTStringEncodingShiftJIS ||
            encoding == TTStringEncodingCoreShiftJIS;
@@ -35,13 +33,11 @@ bool hasValidator(uint64_t encoding)
 
 TTEncodingConverter::TTEncodingConverter(uint64_t stringEncoding) : _stringEncoding(stringEncoding) {}
 
-TTEncodingConverter::~TTEncodingConverter()
-{
+TTEncodingConverter::~TTEncodingConverter() {
     if (_converter) ucnv_close(_converter);
 }
 
-std::vector<uint8_t> TTEncodingConverter::alignData(std::span<const uint8_t> data, uint64_t encoding)
-{
+std::vector<uint8_t> TTEncodingConverter::alignData(std::span<const uint8_t> data, uint64_t encoding) {
     std::vector<uint8_t> buffer;
     buffer.reserve(_inputBuffer.size() + data.size());
     buffer.insert(buffer.end(), _inputBuffer.begin(), _inputBuffer.end());
@@ -49,17 +45,20 @@ std::vector<uint8_t> TTEncodingConverter::alignData(std::span<const uint8_t> dat
     buffer.insert(buffer.end(), data.begin(), data.end());
 
     switch (encoding) {
-        case TTStringEncodingUTF8: return _utf8ValidateData(std::move(buffer), true);
-        case TTStringEncodingISO2022JP: return _iso2022jpValidateData(std::move(buffer), true);
+        case TTStringEncodingUTF8:
+            return _utf8ValidateData(std::move(buffer), true);
+        case TTStringEncodingISO2022JP:
+            return _iso2022jpValidateData(std::move(buffer), true);
         case TTStringEncodingEUCJP:
         case TTStringEncodingShiftJIS:
-        case TTStringEncodingCoreShiftJIS: return _validateData(std::move(buffer), true, encoding);
-        default: return buffer;
+        case TTStringEncodingCoreShiftJIS:
+            return _validateData(std::move(buffer), true, encoding);
+        default:
+            return buffer;
     }
 }
 
-std::vector<uint8_t> TTEncodingConverter::decodeData(std::span<uint8_t> data)
-{
+std::vector<uint8_t> TTEncodingConverter::decodeData(std::span<uint8_t> data) {
     prepareConverter();
     const uint64_t encoding = _stringEncoding;
     std::vector<uint8_t> aligned = alignData(data, encoding);
@@ -79,8 +78,7 @@ std::vector<uint8_t> TTEncodingConverter::decodeData(std::span<uint8_t> data)
     return convertToUTF8(bytes);
 }
 
-void TTEncodingConverter::hardReset()
-{
+void TTEncodingConverter::hardReset() {
     _iso2022jpCSState = 0;
     _inputBuffer.clear();
     if (_converter) ucnv_resetToUnicode(_converter);
@@ -88,13 +86,11 @@ void TTEncodingConverter::hardReset()
     _leadSurrogate = 0;
 }
 
-std::string TTEncodingConverter::localeCompliantStringFromEncoding(uint32_t coreEncoding)
-{
+std::string TTEncodingConverter::localeCompliantStringFromEncoding(uint32_t coreEncoding) {
     return std::string(TTLocaleCodesetForCoreEncoding(coreEncoding));
 }
 
-void TTEncodingConverter::prepareConverter()
-{
+void TTEncodingConverter::prepareConverter() {
     if (_hasConverterEncoding && _converterEncoding == _stringEncoding) return;
 
     if (_converter) {
@@ -128,8 +124,9 @@ void TTEncodingConverter::prepareConverter()
     UErrorCode error = U_ZERO_ERROR;
     _converter = ucnv_open(entry->icuName, &error);
     if (U_FAILURE(error) || !_converter) {
-        TTLog(TTLogLevel::Warning, "Cannot open converter %s for text encoding %llu (%s); decoding it as UTF-8",
-              entry->icuName, static_cast<unsigned long long>(_stringEncoding), u_errorName(error));
+        TTLog(TTLogLevel::Warning,
+              "Cannot open converter %s for text encoding %llu (%s); decoding it as UTF-8", entry->icuName,
+              static_cast<unsigned long long>(_stringEncoding), u_errorName(error));
         if (_converter) ucnv_close(_converter);
         _converter = nullptr;
         _leadSurrogate = 0;
@@ -137,10 +134,14 @@ void TTEncodingConverter::prepareConverter()
     }
     error = U_ZERO_ERROR;
     ucnv_setToUCallBack(_converter, substituteReplacementCharacter, nullptr, nullptr, nullptr, &error);
+
+    // The ISO-2022-JP state outlives a change of encoding; a new converter starts in it.
+    if (_stringEncoding == TTStringEncodingISO2022JP && _iso2022jpCSState != 0) {
+        convertToUTF8(_iso2022jpValidateData({}, false));
+    }
 }
 
-std::vector<uint8_t> TTEncodingConverter::convertToUTF8(std::span<const uint8_t> bytes)
-{
+std::vector<uint8_t> TTEncodingConverter::convertToUTF8(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return {};
 
     const char* source = reinterpret_cast<const char*>(bytes.data());
@@ -154,8 +155,8 @@ std::vector<uint8_t> TTEncodingConverter::convertToUTF8(std::span<const uint8_t>
     for (;;) {
         UChar* target = _pivot.data() + produced;
         UErrorCode error = U_ZERO_ERROR;
-        ucnv_toUnicode(_converter, &target, _pivot.data() + _pivot.size(), &source, sourceEnd, nullptr,
-                       false, &error);
+        ucnv_toUnicode(_converter, &target, _pivot.data() + _pivot.size(), &source, sourceEnd, nullptr, false,
+                       &error);
         produced = static_cast<size_t>(target - _pivot.data());
         if (error == U_BUFFER_OVERFLOW_ERROR) {
             _pivot.resize(_pivot.size() * 2);

@@ -44,8 +44,7 @@ public:
     // Replaces every broken UTF-8 sequence and stray byte by one "?". With a holder, an unfinished
     // character at the end goes into it (before what it holds); without one it becomes one "?".
     // Keeps no state, so any thread may call it.
-    static std::vector<uint8_t> validateUTF8Data(std::span<const uint8_t> data,
-                                                 std::vector<uint8_t>* holder);
+    static std::vector<uint8_t> validateUTF8Data(std::span<const uint8_t> data, std::vector<uint8_t>* holder);
 
 private:
     std::vector<uint8_t> _utf8ValidateData(std::vector<uint8_t> data, bool pushBack);

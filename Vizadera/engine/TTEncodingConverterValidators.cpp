@@ -17,21 +17,18 @@ struct Automaton {
     size_t replacementLength = 0;
 };
 
-constexpr void setRange(Automaton& automaton, int state, int first, int last, uint8_t value)
-{
+constexpr void setRange(Automaton& automaton, int state, int first, int last, uint8_t value) {
     for (int byte = first; byte <= last; ++byte) automaton.next[state][byte] = value;
 }
 
-constexpr Automaton emptyAutomaton()
-{
+constexpr Automaton emptyAutomaton() {
     Automaton automaton;
     for (auto& state : automaton.next) state.fill(kInvalid);
     return automaton;
 }
 
 // Exactly the well-formed sequences of the Unicode Standard's table.
-constexpr Automaton makeUTF8()
-{
+constexpr Automaton makeUTF8() {
     Automaton a = emptyAutomaton();
     setRange(a, 0, 0x00, 0x7F, kComplete);
     setRange(a, 0, 0xC2, 0xDF, 1);
@@ -55,8 +52,7 @@ constexpr Automaton makeUTF8()
 }
 
 // The replacement is the geta mark U+3013 in each encoding.
-constexpr Automaton makeEUCJP()
-{
+constexpr Automaton makeEUCJP() {
     Automaton a = emptyAutomaton();
     setRange(a, 0, 0x00, 0x7F, kComplete);
     setRange(a, 0, 0x8E, 0x8E, 3);
@@ -70,8 +66,7 @@ constexpr Automaton makeEUCJP()
     return a;
 }
 
-constexpr Automaton makeShiftJIS()
-{
+constexpr Automaton makeShiftJIS() {
     Automaton a = emptyAutomaton();
     setRange(a, 0, 0x00, 0x7F, kComplete);
     setRange(a, 0, 0xA1, 0xDF, kComplete);
@@ -96,8 +91,7 @@ struct Scan {
 
 // Each broken sequence and each stray byte becomes one replacement; a sequence broken by a byte
 // that may start a character gives that byte its own chance.
-Scan scan(const Automaton& automaton, std::span<const uint8_t> data, bool holdBack)
-{
+Scan scan(const Automaton& automaton, std::span<const uint8_t> data, bool holdBack) {
     Scan result;
     const size_t size = data.size();
     size_t validEnd = 0;  // just after the last complete character
@@ -152,8 +146,7 @@ Scan scan(const Automaton& automaton, std::span<const uint8_t> data, bool holdBa
 // Validates `data` in place: without replacements the result is `data` itself, shortened when a
 // tail goes to the holder.
 std::vector<uint8_t> validate(const Automaton& automaton, std::vector<uint8_t>&& data,
-                              std::vector<uint8_t>* holder)
-{
+                              std::vector<uint8_t>* holder) {
     Scan result = scan(automaton, data, holder != nullptr);
     if (holder && result.tailStart < data.size()) {
         holder->insert(holder->begin(), data.begin() + result.tailStart, data.end());
@@ -179,19 +172,20 @@ constexpr std::array<std::array<uint8_t, 3>, 5> kDesignations = {{
     {kESC, '$', 'B'},
 }};
 
-Iso2022Table tableOfState(int32_t state)
-{
+Iso2022Table tableOfState(int32_t state) {
     switch (state) {
-        case 2: return Iso2022Table::Katakana;
+        case 2:
+            return Iso2022Table::Katakana;
         case 3:
-        case 4: return Iso2022Table::DoubleByteFirst;
-        default: return Iso2022Table::SingleByte;
+        case 4:
+            return Iso2022Table::DoubleByteFirst;
+        default:
+            return Iso2022Table::SingleByte;
     }
 }
 
 // The state an escape sequence designates, or -1 when it designates none of ours.
-int32_t designatedState(uint8_t first, uint8_t second)
-{
+int32_t designatedState(uint8_t first, uint8_t second) {
     for (int32_t state = 0; state < static_cast<int32_t>(kDesignations.size()); ++state) {
         if (kDesignations[state][1] == first && kDesignations[state][2] == second) return state;
     }
@@ -201,8 +195,7 @@ int32_t designatedState(uint8_t first, uint8_t second)
 }  // namespace
 
 std::vector<uint8_t> TTEncodingConverter::validateUTF8Data(std::span<const uint8_t> data,
-                                                           std::vector<uint8_t>* holder)
-{
+                                                           std::vector<uint8_t>* holder) {
     Scan result = scan(kUTF8, data, holder != nullptr);
     if (holder && result.tailStart < data.size()) {
         holder->insert(holder->begin(), data.begin() + result.tailStart, data.end());
@@ -211,20 +204,23 @@ std::vector<uint8_t> TTEncodingConverter::validateUTF8Data(std::span<const uint8
     return std::vector<uint8_t>(data.begin(), data.begin() + result.tailStart);
 }
 
-std::vector<uint8_t> TTEncodingConverter::_utf8ValidateData(std::vector<uint8_t> data, bool pushBack)
-{
+std::vector<uint8_t> TTEncodingConverter::_utf8ValidateData(std::vector<uint8_t> data, bool pushBack) {
     return validate(kUTF8, std::move(data), pushBack ? &_inputBuffer : nullptr);
 }
 
 std::vector<uint8_t> TTEncodingConverter::_validateData(std::vector<uint8_t> data, bool pushBack,
-                                                        uint64_t encoding)
-{
+                                                        uint64_t encoding) {
     const Automaton* automaton = nullptr;
     switch (TTStringEncodingToCoreEncoding(encoding)) {
-        case TTCoreEncodingEUCJP: automaton = &kEUCJP; break;
+        case TTCoreEncodingEUCJP:
+            automaton = &kEUCJP;
+            break;
         case TTCoreEncodingShiftJIS:
-        case TTCoreEncodingDOSJapanese: automaton = &kShiftJIS; break;
-        default: return data;
+        case TTCoreEncodingDOSJapanese:
+            automaton = &kShiftJIS;
+            break;
+        default:
+            return data;
     }
     return validate(*automaton, std::move(data), pushBack ? &_inputBuffer : nullptr);
 }
@@ -233,8 +229,7 @@ std::vector<uint8_t> TTEncodingConverter::_validateData(std::vector<uint8_t> dat
 // still complete is held back (an ESC with fewer than two bytes after it, or a final lead byte):
 // bytes that cannot complete, such as a line feed after SO, go out at once instead of waiting,
 // possibly forever, for a later byte.
-std::vector<uint8_t> TTEncodingConverter::_iso2022jpValidateData(std::vector<uint8_t> data, bool pushBack)
-{
+std::vector<uint8_t> TTEncodingConverter::_iso2022jpValidateData(std::vector<uint8_t> data, bool pushBack) {
     int32_t state = (_iso2022jpCSState < 0 || _iso2022jpCSState > 4) ? 0 : _iso2022jpCSState;
     Iso2022Table table = tableOfState(state);
 

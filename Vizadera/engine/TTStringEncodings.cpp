@@ -120,16 +120,36 @@ struct Codeset {
     std::string_view name;
 };
 constexpr Codeset kCodesets[] = {
-    {0x0001, "SJIS"},       {0x0420, "SJIS"},       {0x0A01, "SJIS"},
-    {0x0002, "Big5"},       {0x0423, "Big5"},       {0x0A03, "Big5"},
-    {0x0003, "eucKR"},      {0x0940, "eucKR"},      {0x0019, "eucCN"},
-    {0x0930, "eucCN"},      {0x0201, "ISO8859-1"},  {0x0500, "ISO8859-1"},
-    {0x0202, "ISO8859-2"},  {0x0204, "ISO8859-4"},  {0x0205, "ISO8859-5"},
-    {0x0207, "ISO8859-7"},  {0x0209, "ISO8859-9"},  {0x020D, "ISO8859-13"},
-    {0x020F, "ISO8859-15"}, {0x041B, "CP866"},      {0x0421, "GBK"},
-    {0x0631, "GBK"},        {0x0422, "CP949"},      {0x0502, "CP1251"},
-    {0x0600, "US-ASCII"},   {0x0632, "GB18030"},    {0x0920, "eucJP"},
-    {0x0A02, "KOI8-R"},     {0x0A06, "Big5HKSCS"},  {0x0A08, "KOI8-U"},
+    {0x0001, "SJIS"},
+    {0x0420, "SJIS"},
+    {0x0A01, "SJIS"},
+    {0x0002, "Big5"},
+    {0x0423, "Big5"},
+    {0x0A03, "Big5"},
+    {0x0003, "eucKR"},
+    {0x0940, "eucKR"},
+    {0x0019, "eucCN"},
+    {0x0930, "eucCN"},
+    {0x0201, "ISO8859-1"},
+    {0x0500, "ISO8859-1"},
+    {0x0202, "ISO8859-2"},
+    {0x0204, "ISO8859-4"},
+    {0x0205, "ISO8859-5"},
+    {0x0207, "ISO8859-7"},
+    {0x0209, "ISO8859-9"},
+    {0x020D, "ISO8859-13"},
+    {0x020F, "ISO8859-15"},
+    {0x041B, "CP866"},
+    {0x0421, "GBK"},
+    {0x0631, "GBK"},
+    {0x0422, "CP949"},
+    {0x0502, "CP1251"},
+    {0x0600, "US-ASCII"},
+    {0x0632, "GB18030"},
+    {0x0920, "eucJP"},
+    {0x0A02, "KOI8-R"},
+    {0x0A06, "Big5HKSCS"},
+    {0x0A08, "KOI8-U"},
     {TTCoreEncodingUTF8, "UTF-8"},
 };
 
@@ -137,16 +157,14 @@ constexpr Codeset kCodesets[] = {
 
 std::span<const TTStringEncodingEntry> TTAvailableStringEncodings() { return kEncodings; }
 
-const TTStringEncodingEntry* TTStringEncodingEntryFor(uint64_t stringEncoding)
-{
+const TTStringEncodingEntry* TTStringEncodingEntryFor(uint64_t stringEncoding) {
     for (const auto& entry : kEncodings) {
         if (entry.stringEncoding == stringEncoding) return &entry;
     }
     return nullptr;
 }
 
-uint32_t TTStringEncodingToCoreEncoding(uint64_t stringEncoding)
-{
+uint32_t TTStringEncodingToCoreEncoding(uint64_t stringEncoding) {
     if (stringEncoding > 0xFFFFFFFF) return TTCoreEncodingInvalid;
     if (stringEncoding & kCoreEncodingFlag) return static_cast<uint32_t>(stringEncoding & ~kCoreEncodingFlag);
     for (const auto& small : kSmallNumbers) {
@@ -155,8 +173,7 @@ uint32_t TTStringEncodingToCoreEncoding(uint64_t stringEncoding)
     return TTCoreEncodingInvalid;
 }
 
-uint64_t TTCoreEncodingToStringEncoding(uint32_t coreEncoding)
-{
+uint64_t TTCoreEncodingToStringEncoding(uint32_t coreEncoding) {
     if (coreEncoding & kCoreEncodingFlag) return 0;  // not a core identifier
     for (const auto& small : kSmallNumbers) {
         if (small.coreEncoding == coreEncoding) return small.stringEncoding;
@@ -164,8 +181,7 @@ uint64_t TTCoreEncodingToStringEncoding(uint32_t coreEncoding)
     return core(coreEncoding);
 }
 
-std::string_view TTLocaleCodesetForCoreEncoding(uint32_t coreEncoding)
-{
+std::string_view TTLocaleCodesetForCoreEncoding(uint32_t coreEncoding) {
     for (const auto& codeset : kCodesets) {
         if (codeset.coreEncoding == coreEncoding) return codeset.name;
     }

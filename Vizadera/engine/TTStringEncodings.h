@@ -25,8 +25,8 @@ inline constexpr uint32_t TTCoreEncodingShiftJIS = 0x0A01;
 struct TTStringEncodingEntry {
     uint64_t stringEncoding;  // as profiles store it
     uint32_t coreEncoding;
-    const char* icuName;      // ICU converter name
-    const char* name;         // English name, for lists of encodings
+    const char* icuName;  // ICU converter name
+    const char* name;     // English name, for lists of encodings
 };
 
 // Every encoding we can convert, Unicode encodings first.

@@ -19,21 +19,18 @@ constexpr uint64_t kUnknownEncoding = 0x8FFFFFF0;
 // Ends in complete ASCII in every validated encoding, so that nothing stays held back.
 constexpr uint8_t kTerminator[] = {0x1B, '(', 'B', 'x'};
 
-uint64_t encodingAt(uint8_t selector)
-{
+uint64_t encodingAt(uint8_t selector) {
     const auto encodings = TTAvailableStringEncodings();
     const size_t index = selector % (encodings.size() + 1);
     return index == encodings.size() ? kUnknownEncoding : encodings[index].stringEncoding;
 }
 
-void check(bool condition)
-{
+void check(bool condition) {
     if (!condition) std::abort();
 }
 
 void append(std::vector<uint8_t>& all, TTEncodingConverter& converter, std::span<const uint8_t> chunk,
-            bool checkHeldBack)
-{
+            bool checkHeldBack) {
     std::vector<uint8_t> copy(chunk.begin(), chunk.end());
     const std::vector<uint8_t> output = converter.decodeData(copy);
     check(TTEncodingConverter::validateUTF8Data(output, nullptr) == output);
@@ -43,8 +40,7 @@ void append(std::vector<uint8_t>& all, TTEncodingConverter& converter, std::span
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint64_t encoding = encodingAt(data[0]);
     const bool changesEncoding = data[1] & 0x80;
@@ -59,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const size_t length = std::min<size_t>(payload.size() - start, random() % 24);
             append(all, converter, payload.subspan(start, length), false);
             start += length;
-            if (random() % 4 == 0) converter.setStringEncoding(static_cast<uint32_t>(encodingAt(random() & 0xFF)));
+            if (random() % 4 == 0)
+                converter.setStringEncoding(static_cast<uint32_t>(encodingAt(random() & 0xFF)));
         }
         append(all, converter, kTerminator, false);
         return 0;

@@ -1,5 +1,3 @@
-#include "Vizadera/engine/TTEncodingConverter.h"
-
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -9,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Vizadera/engine/TTEncodingConverter.h"
 #include "Vizadera/engine/TTStringEncodings.h"
 #include "host/foundation/TTLog.h"
 
@@ -18,15 +17,13 @@ std::vector<uint8_t> bytes(std::string_view text) { return std::vector<uint8_t>(
 
 std::string text(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
 
-std::string decode(TTEncodingConverter& converter, std::string_view chunk)
-{
+std::string decode(TTEncodingConverter& converter, std::string_view chunk) {
     std::vector<uint8_t> data = bytes(chunk);
     return text(converter.decodeData(data));
 }
 
 // Text through ICU's converter of that name, flushed, as UTF-8.
-std::string icuDecode(const char* icuName, std::string_view encoded)
-{
+std::string icuDecode(const char* icuName, std::string_view encoded) {
     UErrorCode error = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(icuName, &error);
     std::u16string pivot(encoded.size() * 2 + 16, u'\0');
@@ -53,17 +50,16 @@ struct ValidationCase {
     std::string_view withoutHolder;
 };
 
-TEST(TTEncodingConverter, UTF8ValidatorReplacesEachBrokenSequenceOnce)
-{
+TEST(TTEncodingConverter, UTF8ValidatorReplacesEachBrokenSequenceOnce) {
     const ValidationCase cases[] = {
-        {"valid text passes", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "",
-         "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"valid text passes", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"C0 cannot start a character", "\xC0\x80", "??", "", "??"},
-        {"cut sequence, then a start", "\xE2\x82" "A", "?A", "", "?A"},
+        {"cut sequence, then a start", "\xE2\x82Z", "?Z", "", "?Z"},
         {"encoded surrogate", "\xED\xA0\x80", "???", "", "???"},
         {"overlong three-byte form", "\xE0\x80\xAF", "???", "", "???"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", "????", "", "????"},
-        {"stray bytes", "a\xFF" "b\x80", "a?b?", "", "a?b?"},
+        {"stray bytes", "a\xFFz\x80", "a?z?", "", "a?z?"},
         {"four-byte character cut after three", "x\xF0\x9F\x98", "x", "\xF0\x9F\x98", "x?"},
         {"replacement before a held tail", "\xFF\xC3", "?", "\xC3", "??"},
     };
@@ -76,15 +72,13 @@ TEST(TTEncodingConverter, UTF8ValidatorReplacesEachBrokenSequenceOnce)
     }
 }
 
-TEST(TTEncodingConverter, UTF8HolderKeepsWhatItAlreadyHolds)
-{
+TEST(TTEncodingConverter, UTF8HolderKeepsWhatItAlreadyHolds) {
     std::vector<uint8_t> holder = bytes("\x80");
     EXPECT_EQ(text(TTEncodingConverter::validateUTF8Data(bytes("ab\xE2\x82"), &holder)), "ab");
     EXPECT_EQ(text(holder), "\xE2\x82\x80");
 }
 
-TEST(TTEncodingConverter, UTF8CharacterSplitAcrossChunksComesOutWhole)
-{
+TEST(TTEncodingConverter, UTF8CharacterSplitAcrossChunksComesOutWhole) {
     TTEncodingConverter converter(TTStringEncodingUTF8);
     EXPECT_EQ(decode(converter, "caf\xC3"), "caf");
     EXPECT_EQ(text(converter.inputBuffer()), "\xC3");
@@ -102,19 +96,20 @@ struct TableCase {
     std::string_view held;
 };
 
-TEST(TTEncodingConverter, TableValidatorsReplaceWithTheGetaMark)
-{
+TEST(TTEncodingConverter, TableValidatorsReplaceWithTheGetaMark) {
     const TableCase cases[] = {
         {"Shift JIS pair", TTStringEncodingShiftJIS, "\x82\xA0", "\x82\xA0", ""},
         {"Shift JIS lead held", TTStringEncodingShiftJIS, "a\x82", "a", "\x82"},
         {"Shift JIS lead before a space", TTStringEncodingShiftJIS, "\x82 ", "\x81\xAC ", ""},
         {"Shift JIS half-width katakana", TTStringEncodingShiftJIS, "\xB1\xDF", "\xB1\xDF", ""},
-        {"Shift JIS invalid single bytes", TTStringEncodingShiftJIS, "\x80\xA0\xFD", "\x81\xAC\x81\xAC\x81\xAC", ""},
+        {"Shift JIS invalid single bytes", TTStringEncodingShiftJIS, "\x80\xA0\xFD",
+         "\x81\xAC\x81\xAC\x81\xAC", ""},
         {"core Shift JIS number", TTStringEncodingCoreShiftJIS, "\x82 \x88", "\x81\xAC ", "\x88"},
         {"EUC-JP pair", TTStringEncodingEUCJP, "\xA4\xA2", "\xA4\xA2", ""},
-        {"EUC-JP katakana and JIS X 0212", TTStringEncodingEUCJP, "\x8E\xB1\x8F\xB0\xA1", "\x8E\xB1\x8F\xB0\xA1", ""},
+        {"EUC-JP katakana and JIS X 0212", TTStringEncodingEUCJP, "\x8E\xB1\x8F\xB0\xA1",
+         "\x8E\xB1\x8F\xB0\xA1", ""},
         {"EUC-JP three-byte cut after two", TTStringEncodingEUCJP, "a\x8F\xB0", "a", "\x8F\xB0"},
-        {"EUC-JP broken pair", TTStringEncodingEUCJP, "\xA4" "A", "\xA2\xAE" "A", ""},
+        {"EUC-JP broken pair", TTStringEncodingEUCJP, "\xA4Z", "\xA2\xAEZ", ""},
         {"EUC-JP broken katakana, new start", TTStringEncodingEUCJP, "\x8E\xE0\xA1", "\xA2\xAE\xE0\xA1", ""},
         {"EUC-JP invalid single bytes", TTStringEncodingEUCJP, "\x80\xFF", "\xA2\xAE\xA2\xAE", ""},
     };
@@ -126,18 +121,16 @@ TEST(TTEncodingConverter, TableValidatorsReplaceWithTheGetaMark)
     }
 }
 
-TEST(TTEncodingConverter, GetaReplacementShowsAsTheGetaMark)
-{
+TEST(TTEncodingConverter, GetaReplacementShowsAsTheGetaMark) {
     TTEncodingConverter shiftJIS(TTStringEncodingShiftJIS);
     EXPECT_EQ(decode(shiftJIS, "\x82 \x82\xA0"), "\xE3\x80\x93 \xE3\x81\x82");  // geta, space, HIRAGANA A
     TTEncodingConverter eucJP(TTStringEncodingEUCJP);
-    EXPECT_EQ(decode(eucJP, "\xA4" "A\xA4\xA2"), "\xE3\x80\x93" "A\xE3\x81\x82");
+    EXPECT_EQ(decode(eucJP, "\xA4Z\xA4\xA2"), "\xE3\x80\x93Z\xE3\x81\x82");
 }
 
 // --- ISO-2022-JP ---
 
-TEST(TTEncodingConverter, ISO2022JPHoldsAnUnfinishedEscapeAndPrefixesTheDesignation)
-{
+TEST(TTEncodingConverter, ISO2022JPHoldsAnUnfinishedEscapeAndPrefixesTheDesignation) {
     TTEncodingConverter converter(TTStringEncodingISO2022JP);
     EXPECT_EQ(text(converter.alignData(bytes("a\x1B$B\x30\x21\x1B$"), TTStringEncodingISO2022JP)),
               "\x1B(Ba\x1B$B\x30\x21");
@@ -147,8 +140,7 @@ TEST(TTEncodingConverter, ISO2022JPHoldsAnUnfinishedEscapeAndPrefixesTheDesignat
     EXPECT_EQ(converter.iso2022jpCSState(), 4);  // "ESC $ (" designates none of the five sets
 }
 
-TEST(TTEncodingConverter, ISO2022JPHoldsOnlyWhatCanStillComplete)
-{
+TEST(TTEncodingConverter, ISO2022JPHoldsOnlyWhatCanStillComplete) {
     struct Case {
         const char* name;
         std::string_view input;
@@ -173,12 +165,11 @@ TEST(TTEncodingConverter, ISO2022JPHoldsOnlyWhatCanStillComplete)
     }
 }
 
-TEST(TTEncodingConverter, ISO2022JPShiftSurvivesAChunkBoundary)
-{
+TEST(TTEncodingConverter, ISO2022JPShiftSurvivesAChunkBoundary) {
     // SO 31 is HALFWIDTH KATAKANA A; SI returns to ASCII even in the next chunk.
     TTEncodingConverter converter(TTStringEncodingISO2022JP);
     EXPECT_EQ(decode(converter, "\x0E\x31"), "\xEF\xBD\xB1");
-    EXPECT_EQ(decode(converter, "\x0F" "A"), "A");
+    EXPECT_EQ(decode(converter, "\x0FZ"), "Z");
     EXPECT_EQ(decode(converter, "\x1B$B\x30"), "");
     EXPECT_EQ(decode(converter, "\x21\x1B(B."), "\xE4\xBA\x9C.");
 }
@@ -195,8 +186,7 @@ constexpr std::u32string_view kCandidates =
     U"\u4E2D\u6587\u7E41\u9AD4\u9F98\uD55C\uAD6D\uC5B4\u20AC\u201C\u201D\u2500\u2502"
     U"\U0001F600\U0002000B";
 
-std::u16string toUTF16(std::u32string_view text)
-{
+std::u16string toUTF16(std::u32string_view text) {
     std::u16string out;
     for (char32_t c : text) {
         if (c >= 0x10000) {
@@ -209,8 +199,7 @@ std::u16string toUTF16(std::u32string_view text)
     return out;
 }
 
-std::string toUTF8(const std::u16string& text)
-{
+std::string toUTF8(const std::u16string& text) {
     std::string out(text.size() * 3, '\0');
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
@@ -221,15 +210,14 @@ std::string toUTF8(const std::u16string& text)
 }
 
 // `text` encoded by a fresh converter, or nothing when a character has no exact mapping.
-std::optional<std::string> icuEncode(const char* icuName, const std::u16string& text)
-{
+std::optional<std::string> icuEncode(const char* icuName, const std::u16string& text) {
     UErrorCode error = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(icuName, &error);
     ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
     ucnv_setFallback(converter, false);
     std::string out(text.size() * 8 + 16, '\0');
-    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                           static_cast<int32_t>(text.size()), &error);
+    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                           text.data(), static_cast<int32_t>(text.size()), &error);
     ucnv_close(converter);
     if (U_FAILURE(error)) return std::nullopt;
     out.resize(length);
@@ -237,8 +225,7 @@ std::optional<std::string> icuEncode(const char* icuName, const std::u16string& 
 }
 
 // The characters of the sample that survive a round trip, and their encoding.
-std::pair<std::u16string, std::string> sampleFor(const char* icuName)
-{
+std::pair<std::u16string, std::string> sampleFor(const char* icuName) {
     std::u16string kept;
     for (char32_t c : kCandidates) {
         const std::u16string one = toUTF16(std::u32string_view(&c, 1));
@@ -248,8 +235,7 @@ std::pair<std::u16string, std::string> sampleFor(const char* icuName)
     return {kept, icuEncode(icuName, kept).value_or("")};
 }
 
-std::string decodeInChunks(uint64_t encoding, std::string_view encoded, const std::vector<size_t>& cuts)
-{
+std::string decodeInChunks(uint64_t encoding, std::string_view encoded, const std::vector<size_t>& cuts) {
     TTEncodingConverter converter(encoding);
     std::string out;
     size_t start = 0;
@@ -260,8 +246,7 @@ std::string decodeInChunks(uint64_t encoding, std::string_view encoded, const st
     return out + decode(converter, encoded.substr(start));
 }
 
-TEST(TTEncodingConverter, EveryEncodingDecodesTheSameInEverySplit)
-{
+TEST(TTEncodingConverter, EveryEncodingDecodesTheSameInEverySplit) {
     for (const auto& entry : TTAvailableStringEncodings()) {
         SCOPED_TRACE(entry.icuName);
         const auto [kept, encoded] = sampleFor(entry.icuName);
@@ -283,16 +268,15 @@ TEST(TTEncodingConverter, EveryEncodingDecodesTheSameInEverySplit)
 
 // --- faults in the conversion ---
 
-TEST(TTEncodingConverter, UndecodableBytesBecomeReplacementCharactersAndNothingIsLost)
-{
+TEST(TTEncodingConverter, UndecodableBytesBecomeReplacementCharactersAndNothingIsLost) {
     struct Case {
         uint64_t encoding;
         std::string_view input;
         std::string_view output;
     };
     const Case cases[] = {
-        {0x80000940, "a\xFF" "b\xB0\xA1", "a\xEF\xBF\xBD" "b\xEA\xB0\x80"},  // EUC-KR
-        {0x80000203, "\xA5x", "\xEF\xBF\xBDx"},                           // unassigned in ISO Latin 3
+        {0x80000940, "a\xFFz\xB0\xA1", "a\xEF\xBF\xBDz\xEA\xB0\x80"},  // EUC-KR
+        {0x80000203, "\xA5x", "\xEF\xBF\xBDx"},                        // unassigned in ISO Latin 3
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding);
@@ -301,8 +285,7 @@ TEST(TTEncodingConverter, UndecodableBytesBecomeReplacementCharactersAndNothingI
     }
 }
 
-TEST(TTEncodingConverter, EncodingWithoutAConverterPassesValidatedUTF8AndLogsOnce)
-{
+TEST(TTEncodingConverter, EncodingWithoutAConverterPassesValidatedUTF8AndLogsOnce) {
     int warnings = 0;
     TTLogSink previous = TTLogSetSink([&](TTLogLevel level, const std::string&) {
         if (level == TTLogLevel::Warning) ++warnings;
@@ -316,20 +299,19 @@ TEST(TTEncodingConverter, EncodingWithoutAConverterPassesValidatedUTF8AndLogsOnc
 
 // --- state across encoding changes and resets ---
 
-TEST(TTEncodingConverter, HeldBackBytesSurviveAnEncodingChangeAndResets)
-{
+TEST(TTEncodingConverter, HeldBackBytesSurviveAnEncodingChangeAndResets) {
     // A UTF-8 tail comes first in the next chunk, now decoded as EUC-JP.
     TTEncodingConverter converter(TTStringEncodingUTF8);
     EXPECT_EQ(decode(converter, "ok\xC3"), "ok");
     converter.setStringEncoding(TTStringEncodingEUCJP);
     converter.softReset();
     EXPECT_EQ(text(converter.inputBuffer()), "\xC3");
-    EXPECT_EQ(decode(converter, "\xA4" "A"), icuDecode("EUC-JP", "\xC3\xA4" "A"));
+    EXPECT_EQ(decode(converter, "\xA4Z"), icuDecode("EUC-JP", "\xC3\xA4Z"));
 
     // Bytes that ICU holds for an encoding without a validator move the same way.
     TTEncodingConverter chinese(0x80000631);  // GBK
     EXPECT_EQ(decode(chinese, "a\xD6"), "a");
-    chinese.setStringEncoding(0x80000632);  // GB 18030
+    chinese.setStringEncoding(0x80000632);               // GB 18030
     EXPECT_EQ(decode(chinese, "\xD0"), "\xE4\xB8\xAD");  // U+4E2D
 
     // The ISO-2022-JP state stays through another encoding.
@@ -338,11 +320,10 @@ TEST(TTEncodingConverter, HeldBackBytesSurviveAnEncodingChangeAndResets)
     japanese.setStringEncoding(TTStringEncodingUTF8);
     EXPECT_EQ(decode(japanese, "x"), "x");
     japanese.setStringEncoding(TTStringEncodingISO2022JP);
-    EXPECT_EQ(text(japanese.alignData(bytes(""), TTStringEncodingISO2022JP)), "\x1B$B");
+    EXPECT_EQ(decode(japanese, "\x30\x21"), "\xE4\xBA\x9C");  // U+4E9C in JIS X 0208
 }
 
-TEST(TTEncodingConverter, HardResetForgetsTheStreamState)
-{
+TEST(TTEncodingConverter, HardResetForgetsTheStreamState) {
     TTEncodingConverter converter(TTStringEncodingISO2022JP);
     EXPECT_EQ(decode(converter, "\x1B$B\x30\x21\x30"), "\xE4\xBA\x9C");
     converter.hardReset();
@@ -351,8 +332,7 @@ TEST(TTEncodingConverter, HardResetForgetsTheStreamState)
     EXPECT_EQ(decode(converter, "A"), "A");
 }
 
-TEST(TTEncodingConverter, LocaleCodesets)
-{
+TEST(TTEncodingConverter, LocaleCodesets) {
     EXPECT_EQ(TTEncodingConverter::localeCompliantStringFromEncoding(TTCoreEncodingUTF8), "UTF-8");
     EXPECT_EQ(TTEncodingConverter::localeCompliantStringFromEncoding(0x0A06), "Big5HKSCS");
     EXPECT_EQ(TTEncodingConverter::localeCompliantStringFromEncoding(
