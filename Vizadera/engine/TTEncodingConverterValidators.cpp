@@ -156,9 +156,10 @@ std::vector<uint8_t> validate(const Automaton& automaton, std::vector<uint8_t>&&
     return std::move(data);
 }
 
-// ISO-2022-JP character sets by state: 0 ASCII, 1 JIS X 0201 Roman, 2 JIS X 0201 Katakana,
-// 3 JIS C 6226-1978, 4 JIS X 0208-1983.
-enum class Iso2022Table { SingleByte, Katakana, DoubleByteFirst, DoubleByteSecond };
+// ISO-2022-JP states: 0 ASCII, 1 JIS X 0201 Roman, 2 JIS X 0201 Katakana (also after SO),
+// 3 JIS C 6226-1978, 4 JIS X 0208-1983. In the single-byte sets no byte starts a longer
+// character, so for what is held back only the double-byte sets need tables of their own.
+enum class Iso2022Table { SingleByte, DoubleByteFirst, DoubleByteSecond };
 
 constexpr uint8_t kESC = 0x1B;
 constexpr uint8_t kSO = 0x0E;
@@ -174,8 +175,6 @@ constexpr std::array<std::array<uint8_t, 3>, 5> kDesignations = {{
 
 Iso2022Table tableOfState(int32_t state) {
     switch (state) {
-        case 2:
-            return Iso2022Table::Katakana;
         case 3:
         case 4:
             return Iso2022Table::DoubleByteFirst;
@@ -257,7 +256,7 @@ std::vector<uint8_t> TTEncodingConverter::_iso2022jpValidateData(std::vector<uin
             // Any other escape is an ordinary byte of the current table.
         } else if (byte == kSO) {
             state = 2;
-            table = Iso2022Table::Katakana;
+            table = Iso2022Table::SingleByte;
             ++i;
             continue;
         } else if (byte == kSI) {
