@@ -19,13 +19,13 @@ void* const kParentContext = &parentContextToken;
 }  // namespace
 
 std::optional<std::string> TTProfile::inheritedKeyForKeyPath(const std::string& keyPath) {
-    std::string key = keyPath.substr(0, keyPath.find('.'));
-    if (key.empty() || key == "profileKeys") return std::nullopt;
-    // The derived property reads Font, which may be inherited.
-    if (key == "fontAllowsDisableAntialias") return std::string("Font");
+    // A dotted path registers its first key on this profile through addObserver, and a
+    // dependent key (fontAllowsDisableAntialias) the keys it derives from, so each is counted
+    // there, once.
+    if (keyPath.empty() || keyPath == "profileKeys" || keyPath.find('.') != std::string::npos) return std::nullopt;
     // The profile's own properties (name, parent, scripting names) are never inherited.
-    if (keys().find(key)) return std::nullopt;
-    return key;
+    if (keys().find(keyPath)) return std::nullopt;
+    return keyPath;
 }
 
 void TTProfile::registerOnParent(const std::string& key) {

@@ -178,6 +178,17 @@ TEST(TTProfile, ChangesPassDownAChainAndToDependentKeys) {
     EXPECT_EQ(recorder.notices[1].newValue, TTValue(true));
     tab->removeObserver(&recorder, "fontAllowsDisableAntialias");
     EXPECT_FALSE(managed->hasObserversForKey("Font"));
+
+    // Key paths into a value (the view reads single key mappings this way).
+    Recorder paths;
+    tab->addObserver(&paths, "keyMapBoundKeys.F704", kAll);
+    managed->setValueForKey(TTValue::Dictionary{{"F704", "help:"}}, "keyMapBoundKeys");
+    ASSERT_EQ(paths.trace(), (Trace{"keyMapBoundKeys.F704<", "keyMapBoundKeys.F704"}));
+    EXPECT_EQ(paths.notices[1].oldValue, TTValue("\033OP"));
+    EXPECT_EQ(paths.notices[1].newValue, TTValue("help:"));
+    tab->removeObserver(&paths, "keyMapBoundKeys.F704");
+    EXPECT_FALSE(managed->hasObserversForKey("keyMapBoundKeys"));
+    EXPECT_EQ(middle->observedKeyCount("keyMapBoundKeys"), 0);
 }
 
 TEST(TTProfile, ReparentingComparesInheritedValues) {
