@@ -1,3 +1,5 @@
 #include "Vizadera/profiles/TTProfileStrings.h"
 
-std::string TTLocalizedProfileString(const std::string& key) { return key; }
+#include "host/foundation/TTStringTable.h"
+
+std::string TTLocalizedProfileString(const std::string& key) { return TTLocalizedString(key); }
