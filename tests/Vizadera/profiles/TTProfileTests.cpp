@@ -230,8 +230,15 @@ TEST(TTProfile, ReparentingComparesInheritedValues) {
     EXPECT_TRUE(recorder.trace().empty());
     EXPECT_FALSE(blue->hasObserversForKey("BackgroundColor"));
 
+    // From no parent to one: every observed key gains a value, and the observers are served again.
+    child->setParentProfile(blue);
+    EXPECT_EQ(recorder.trace(), (Trace{"BackgroundColor<", "TextColor<", "TextColor", "BackgroundColor"}));
+    EXPECT_TRUE(blue->hasObserversForKey("BackgroundColor"));
+
     child->removeObserver(&recorder, "BackgroundColor");
     child->removeObserver(&recorder, "TextColor");
+    EXPECT_FALSE(blue->hasObserversForKey("BackgroundColor"));
+    EXPECT_FALSE(blue->hasObserversForKey("TextColor"));
 }
 
 TEST(TTProfile, ReparentingRefusesCycles) {
