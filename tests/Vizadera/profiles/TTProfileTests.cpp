@@ -291,6 +291,10 @@ TEST(TTProfile, SetProfileTakesParentValuesAndName) {
     EXPECT_EQ(recorder.trace(), (Trace{"rowCount<", "rowCount"}));
     EXPECT_EQ(recorder.notices[1].newValue, TTValue(24));
     target->removeObserver(&recorder, "rowCount");
+
+    // A profile's own values handed back to it survive the removal step.
+    target->setScopeValues(target->scopeValues());
+    EXPECT_EQ(target->scopeValueForKey("CommandString"), TTValue("ls"));
 }
 
 TEST(TTProfile, KeyedArchiveCarriesInheritedValues) {
