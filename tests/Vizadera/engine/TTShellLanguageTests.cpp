@@ -60,18 +60,13 @@ TEST(TTShellLanguage, ChoosesLangOrCharacterType) {
         {"language alone", 4, fr, accepting({"fr"}), Variable{{"LANG", "fr"}}},
         {"Shift JIS", 8, ja, accepting({"ja_JP.SJIS"}), Variable{{"LANG", "ja_JP.SJIS"}}},
         {"Torvane Japanese", 0x80000001u, ja, accepting({"ja_JP.SJIS"}), Variable{{"LANG", "ja_JP.SJIS"}}},
+        {"EUC-JP", 3, ja, accepting({"ja_JP.eucJP"}), Variable{{"LANG", "ja_JP.eucJP"}}},
+        {"no codeset: the locale alone", 30, fr, accepting({"fr_CA"}), Variable{{"LANG", "fr_CA"}}},
         {"nothing accepted", 4, fr, accepting({}), Variable{{"LC_CTYPE", "C.UTF-8"}}},
         {"no user locale", 4, std::nullopt, accepting({"C.UTF-8"}), Variable{{"LC_CTYPE", "C.UTF-8"}}},
         {"not even C.UTF-8", 4, fr, accepting({}, false), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(languageVariable(c.encoding, c.locale, c.lookups), c.expected) << c.what;
-}
-
-TEST(TTShellLanguage, CodesetsOfTheStandInTable) {
-    EXPECT_EQ(localeCompliantStringFromEncoding(coreEncodingForStringEncoding(4)), "UTF-8");
-    EXPECT_EQ(localeCompliantStringFromEncoding(coreEncodingForStringEncoding(3)), "eucJP");
-    EXPECT_EQ(localeCompliantStringFromEncoding(coreEncodingForStringEncoding(5)), "ISO8859-1");
-    EXPECT_EQ(localeCompliantStringFromEncoding(coreEncodingForStringEncoding(30)), "");
 }
 
 TEST(TTShellLanguage, UserLocaleFromTheEnvironmentThenTheSystemDefault) {
