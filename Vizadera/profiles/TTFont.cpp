@@ -36,7 +36,9 @@ std::optional<TTFont> TTFont::fontWithFace(TTFontFace face, double pointSize) {
     return TTFont(std::move(face), pointSize);
 }
 
-bool TTFont::antialiasedByTextEngine() const { return TTFontCatalog::shared().antialiasesFace(face_, pointSize_); }
+bool TTFont::antialiasedByTextEngine() const {
+    return TTFontCatalog::shared().antialiasesFace(face_, pointSize_);
+}
 
 bool TTFont::isEqual(const TTObject& other) const {
     const auto* font = dynamic_cast<const TTFont*>(&other);

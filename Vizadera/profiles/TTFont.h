@@ -42,7 +42,8 @@ public:
     static const TTFont* fromValue(const TTValue& value) { return value.objectValueAs<TTFont>(); }
 
     friend bool operator==(const TTFont& a, const TTFont& b) {
-        return a.face_.name == b.face_.name && a.face_.family == b.face_.family && a.pointSize_ == b.pointSize_;
+        return a.face_.name == b.face_.name && a.face_.family == b.face_.family &&
+               a.pointSize_ == b.pointSize_;
     }
 
 private:
