@@ -19,9 +19,7 @@ public:
     // The same face at another size; none for a size that is not finite and positive.
     std::optional<TTFont> fontWithSize(double pointSize) const;
 
-    // A font value read from storage whose face is not checked against the catalogue.
-    static std::optional<TTFont> fontWithFace(TTFontFace face, double pointSize);
-
+    // Finite, positive and not absurdly large.
     static bool isValidPointSize(double pointSize);
 
     const std::string& fontName() const { return face_.name; }
