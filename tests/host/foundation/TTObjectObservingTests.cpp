@@ -356,6 +356,19 @@ TEST(TTObjectObserving, KeyPathLinksRegisterThroughTheVirtualAddObserver) {
     root->removeObserver(&recorder, "child.displayName");
     EXPECT_EQ(counting->registered["displayName"], 0);
     EXPECT_EQ(counting->registered["name"], 0);
+
+    // An observer destroyed with registrations in place removes them through the override.
+    {
+        Recorder forgetful;
+        counting->addObserver(&forgetful, "count", kNew, &contextA);
+        counting->addObserver(&forgetful, "count", kNew, &contextB);
+        root->addObserver(&forgetful, "child.name");
+        EXPECT_EQ(counting->registered["count"], 2);
+        EXPECT_EQ(counting->registered["name"], 1);
+    }
+    EXPECT_EQ(counting->registered["count"], 0);
+    EXPECT_EQ(counting->registered["name"], 0);
+    EXPECT_FALSE(root->hasObserversForKey("child"));
 }
 
 TEST(TTKeyValueObservation, TokenRemovesItselfAndMayEndInsideItsHandler) {
