@@ -36,6 +36,7 @@ void TTKeyValueRegistry::detachAll() {
     for (auto& [keyPath, list] : registrations) {
         for (auto& registration : list) {
             registration->active = false;
+            forget(*registration);
             if (registration->path) registration->path->detach();
         }
     }
@@ -58,6 +59,7 @@ void TTKeyValueRegistry::add(TTKeyValueObserver* observer, const std::string& ke
     if (keyPath.find('.') != std::string::npos) {
         registration->path = std::make_shared<TTKeyPathObservation>(owner_, keyPath, observer, options, context);
         registrations_[keyPath].push_back(registration);
+        observer->observed_.push_back({&owner_, owner_.lifeline(), keyPath, context});
         registration->path->attach();
         if (options & TTKeyValueObservingOptionInitial) registration->path->sendInitial();
         return;
@@ -68,6 +70,7 @@ void TTKeyValueRegistry::add(TTKeyValueObserver* observer, const std::string& ke
         initial.newValue = owner_.valueForKey(keyPath);
     retainDependency(keyPath);
     registrations_[keyPath].push_back(registration);
+    observer->observed_.push_back({&owner_, owner_.lifeline(), keyPath, context});
     if (options & TTKeyValueObservingOptionInitial) deliver(registration, initial);
 }
 
@@ -77,7 +80,8 @@ bool TTKeyValueRegistry::remove(TTKeyValueObserver* observer, const std::string&
     auto& list = found->second;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const RegistrationRef& registration = *it;
-        if (registration->observer != observer || registration->observerLifeline != observer->lifeline()) continue;
+        // By address only: the observer may be inside its destructor.
+        if (registration->observer != observer) continue;
         if (context != TTKeyValueAnyContext && registration->context != context) continue;
         RegistrationRef removed = registration;
         retire(removed);
@@ -86,8 +90,20 @@ bool TTKeyValueRegistry::remove(TTKeyValueObserver* observer, const std::string&
     return false;
 }
 
+void TTKeyValueRegistry::forget(const Registration& registration) {
+    if (!registration.observerLifeline->alive) return;
+    auto& observed = registration.observer->observed_;
+    for (auto it = observed.rbegin(); it != observed.rend(); ++it) {
+        if (it->object == &owner_ && it->keyPath == registration.keyPath && it->context == registration.context) {
+            observed.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
 void TTKeyValueRegistry::retire(const RegistrationRef& registration) {
     registration->active = false;
+    forget(*registration);
     auto found = registrations_.find(registration->keyPath);
     if (found != registrations_.end()) {
         auto& list = found->second;

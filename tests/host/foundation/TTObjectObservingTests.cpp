@@ -226,6 +226,31 @@ TEST(TTObjectObserving, ToManyChangesCarryKindIndexesAndElements) {
     node->removeObserver(&recorder, "items");
 }
 
+TEST(TTObjectObserving, IndexedChangesByKeyPath) {
+    auto root = makeNode("root");
+    auto node = makeNode("n");
+    root->setChild(node);
+    node->setItems({"a", "b"});
+    Recorder recorder;
+    node->addObserver(&recorder, "items", kNew | kOld);
+
+    root->insertValueAtIndex("c", 2, "child.items");
+    root->replaceValueAtIndex(0, "A", "child.items");  // no replacer: a removal and an insertion, told once
+    root->removeValueAtIndex(1, "child.items");
+    EXPECT_THROW(root->removeValueAtIndex(2, "child.items"), TTRangeException);
+    EXPECT_THROW(root->insertValueAtIndex("z", 3, "child.items"), TTRangeException);
+    EXPECT_EQ(node->items(), (TTValue::Array{"A", "c"}));
+    ASSERT_EQ(recorder.notices.size(), 3u);
+    EXPECT_EQ(recorder.notices[0].change.kind, TTKeyValueChangeKind::Insertion);
+    EXPECT_EQ(recorder.notices[0].change.indexes, TTIndexSet(2));
+    EXPECT_EQ(recorder.notices[1].change.kind, TTKeyValueChangeKind::Replacement);
+    EXPECT_EQ(recorder.notices[1].change.oldValue, (TTValue::Array{"a"}));
+    EXPECT_EQ(recorder.notices[1].change.newValue, (TTValue::Array{"A"}));
+    EXPECT_EQ(recorder.notices[2].change.kind, TTKeyValueChangeKind::Removal);
+    EXPECT_EQ(recorder.notices[2].change.oldValue, (TTValue::Array{"b"}));
+    node->removeObserver(&recorder, "items");
+}
+
 TEST(TTObjectObserving, DottedKeyPathsReattachWhenAnObjectInTheMiddleChanges) {
     auto root = makeNode("root");
     auto oldMiddle = makeNode("oldMiddle");
@@ -356,6 +381,19 @@ TEST(TTObjectObserving, KeyPathLinksRegisterThroughTheVirtualAddObserver) {
     root->removeObserver(&recorder, "child.displayName");
     EXPECT_EQ(counting->registered["displayName"], 0);
     EXPECT_EQ(counting->registered["name"], 0);
+
+    // An observer destroyed with registrations in place removes them through the override.
+    {
+        Recorder forgetful;
+        counting->addObserver(&forgetful, "count", kNew, &contextA);
+        counting->addObserver(&forgetful, "count", kNew, &contextB);
+        root->addObserver(&forgetful, "child.name");
+        EXPECT_EQ(counting->registered["count"], 2);
+        EXPECT_EQ(counting->registered["name"], 1);
+    }
+    EXPECT_EQ(counting->registered["count"], 0);
+    EXPECT_EQ(counting->registered["name"], 0);
+    EXPECT_FALSE(root->hasObserversForKey("child"));
 }
 
 TEST(TTKeyValueObservation, TokenRemovesItselfAndMayEndInsideItsHandler) {
