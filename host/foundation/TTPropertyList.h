@@ -17,6 +17,7 @@
 // input is an error, never a crash.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,4 +45,7 @@ public:
 
     // Nesting deeper than this is refused both ways, so a hostile file cannot exhaust the stack.
     static constexpr int kMaximumDepth = 512;
+    // A binary file whose shared objects expand to more elements than this is refused, so a
+    // small hostile file cannot exhaust memory.
+    static constexpr uint64_t kMaximumElements = uint64_t(1) << 20;
 };
