@@ -318,6 +318,29 @@ TEST(TTObjectObserving, KeyPathPriorNoticesAndAnObjectInTheMiddleThatDies) {
     EXPECT_EQ(recorder.notices.size(), 2u);
 }
 
+TEST(TTObjectObserving, KeyPathsThroughObjectsThatAGetterMakesAfresh) {
+    // Nothing but the answer holds such an object: observing and writing through it must not
+    // touch it after it is gone.
+    class Factory : public Node {
+    public:
+        std::shared_ptr<Node> fresh() const { return makeNode("fresh"); }
+        const TTKeyTable& keyTable() const override {
+            static const TTKeyTable table = TTKeyTable(&Node::keys()).property("fresh", &Factory::fresh);
+            return table;
+        }
+    };
+    auto factory = std::make_shared<Factory>();
+    Recorder recorder;
+    factory->addObserver(&recorder, "fresh.name", kNew | kInitial);
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("fresh"));
+    factory->setValueForKeyPath("ignored", "fresh.name");
+    std::string error;
+    TTValue count = 1;
+    EXPECT_TRUE(factory->validateValueForKeyPath(count, "fresh.count", &error));
+    factory->removeObserver(&recorder, "fresh.name");
+}
+
 TEST(TTObjectObserving, DependentKeysFollowTheKeyPathsTheyDeriveFrom) {
     auto node = makeNode("top");
     Recorder recorder;
