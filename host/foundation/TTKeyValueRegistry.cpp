@@ -219,8 +219,15 @@ void TTKeyValueRegistry::will(TTKeyValueChangeKind kind, const TTIndexSet* index
     auto keepOwner = owner_.sharedFromThis();
     TTLifelineRef ownerLifeline = owner_.lifeline();
     bool sawDead = false;
-    for (const RegistrationRef& registration : recipients)
-        if (registration->options & TTKeyValueObservingOptionPrior) sawDead |= !deliver(registration, prior);
+    try {
+        for (const RegistrationRef& registration : recipients)
+            if (registration->options & TTKeyValueObservingOptionPrior) sawDead |= !deliver(registration, prior);
+    } catch (...) {
+        // The change will not get its did: close it, or every later change of the key would
+        // count as nested inside it and never be told.
+        if (ownerLifeline->alive) abandon(key);
+        throw;
+    }
     // An observer may have destroyed the owner (and this registry) while being told.
     if (sawDead && ownerLifeline->alive) pruneDead(key);
 }

@@ -13,20 +13,21 @@ void checkIndex(const TTObject& object, const std::string& key, size_t index, si
                                std::to_string(count) + ") of \"" + key + "\"");
 }
 
-// Splits "a.b.c" into the holder of "c" and "c"; null when a link is missing.
-TTObject* holderOf(TTObject* root, const std::string& keyPath, std::string& key) {
+// The value holding the object that holds the last key of "a.b.c", and that key.
+TTValue holderOf(TTObject* root, const std::string& keyPath, std::string& key) {
     size_t last = keyPath.rfind('.');
     if (last == std::string::npos) {
         key = keyPath;
-        return root;
+        return TTValue::weakObject(root);
     }
     key = keyPath.substr(last + 1);
-    return root->valueForKeyPath(keyPath.substr(0, last)).objectValue();
+    return root->valueForKeyPath(keyPath.substr(0, last));
 }
 
 void edit(TTObject* root, const std::string& keyPath, Edit edit, size_t index, const TTValue& element) {
     std::string key;
-    TTObject* object = holderOf(root, keyPath, key);
+    TTValue holder = holderOf(root, keyPath, key);
+    TTObject* object = holder.objectValue();
     if (!object) return;
     TTValue current = object->valueForKey(key);
     checkIndex(*object, key, index, current.arrayValue().size(), edit);

@@ -82,6 +82,32 @@ TEST(TTObjectObserving, NestedChangesAreToldOnceWithTheOutermostOldValue) {
     node->removeObserver(&recorder, "name");
 }
 
+TEST(TTObjectObserving, AThrowingObserverOrSetterLeavesNoChangeOpen) {
+    auto node = makeNode("n");
+    Recorder thrower, recorder;
+    thrower.react = [](const Notice& notice) {
+        if (notice.change.isPrior) throw std::runtime_error("refused");
+    };
+    node->addObserver(&thrower, "name", kPrior);
+    node->addObserver(&recorder, "name", kNew);
+    EXPECT_THROW(node->setName("first"), std::runtime_error);
+    node->removeObserver(&thrower, "name");
+    node->setName("second");  // a later change is told, not swallowed as nested in the first
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("second"));
+
+    // A scope left by an exception tells nobody, and leaves nothing open either.
+    try {
+        TTObject::ChangeScope change(node.get(), "name");
+        throw std::runtime_error("setter failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(recorder.notices.size(), 1u);
+    node->setName("third");
+    EXPECT_EQ(recorder.notices.size(), 2u);
+    node->removeObserver(&recorder, "name");
+}
+
 TEST(TTObjectObserving, ManualKeysAreAnnouncedOnlyByTheirSetter) {
     auto node = makeNode("n");
     Recorder recorder;
@@ -316,6 +342,29 @@ TEST(TTObjectObserving, KeyPathPriorNoticesAndAnObjectInTheMiddleThatDies) {
     EXPECT_FALSE(middle->hasObserversForKey("name"));
     middle->setName("after the root");
     EXPECT_EQ(recorder.notices.size(), 2u);
+}
+
+TEST(TTObjectObserving, KeyPathsThroughObjectsThatAGetterMakesAfresh) {
+    // Nothing but the answer holds such an object: observing and writing through it must not
+    // touch it after it is gone.
+    class Factory : public Node {
+    public:
+        std::shared_ptr<Node> fresh() const { return makeNode("fresh"); }
+        const TTKeyTable& keyTable() const override {
+            static const TTKeyTable table = TTKeyTable(&Node::keys()).property("fresh", &Factory::fresh);
+            return table;
+        }
+    };
+    auto factory = std::make_shared<Factory>();
+    Recorder recorder;
+    factory->addObserver(&recorder, "fresh.name", kNew | kInitial);
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("fresh"));
+    factory->setValueForKeyPath("ignored", "fresh.name");
+    std::string error;
+    TTValue count = 1;
+    EXPECT_TRUE(factory->validateValueForKeyPath(count, "fresh.count", &error));
+    factory->removeObserver(&recorder, "fresh.name");
 }
 
 TEST(TTObjectObserving, DependentKeysFollowTheKeyPathsTheyDeriveFrom) {
