@@ -61,7 +61,9 @@ TTValue fromNode(plist_t node, int depth) {
             return TTValue(value != 0);
         }
         case PLIST_UINT: {
-            // The library keeps every integer in 64 bits; they are signed in both forms.
+            // The library keeps every integer in 64 bits and does not tell which it read as
+            // unsigned, so those beyond the signed range (only other writers make them) read as
+            // their two's-complement value.
             uint64_t value = 0;
             plist_get_uint_val(node, &value);
             return TTValue(static_cast<int64_t>(value));
