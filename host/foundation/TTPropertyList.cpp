@@ -61,7 +61,9 @@ TTValue fromNode(plist_t node, int depth) {
             return TTValue(value != 0);
         }
         case PLIST_UINT: {
-            // The library keeps every integer in 64 bits; they are signed in both forms.
+            // The library keeps every integer in 64 bits and does not tell which it read as
+            // unsigned, so those beyond the signed range (only other writers make them) read as
+            // their two's-complement value.
             uint64_t value = 0;
             plist_get_uint_val(node, &value);
             return TTValue(static_cast<int64_t>(value));
@@ -136,15 +138,31 @@ Node dateNode(TTDate date) {
     return Node(plist_new_date(static_cast<int32_t>(seconds), 0));
 }
 
-Node toNode(const TTValue& value, int depth) {
+// XML 1.0 has no form for C0 controls but tab and line feed (a carriage return is read back as a
+// line feed), and the library would write them raw, making a file other readers reject.
+bool fitsXML(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return false;
+    }
+    return true;
+}
+
+void checkText(const std::string& text, TTPropertyListFormat format, const char* what) {
+    if (text.find('\0') != std::string::npos) throw Failure{std::string(what) + " with a NUL character"};
+    if (!isWellFormed(text)) throw Failure{std::string(what) + " that is not UTF-8"};
+    if (format == TTPropertyListFormat::XML && !fitsXML(text)) {
+        throw Failure{std::string(what) + " with a control character that XML cannot hold"};
+    }
+}
+
+Node toNode(const TTValue& value, TTPropertyListFormat format, int depth) {
     if (depth > TTPropertyList::kMaximumDepth) throw Failure{"nested too deeply"};
     switch (value.kind()) {
         case TTValue::Kind::Null: throw Failure{"null cannot be stored in a property list"};
         case TTValue::Kind::Object: throw Failure{"an object reference cannot be stored in a property list"};
         case TTValue::Kind::String: {
             const std::string& text = value.stringValue();
-            if (text.find('\0') != std::string::npos) throw Failure{"a string with a NUL character"};
-            if (!isWellFormed(text)) throw Failure{"a string that is not UTF-8"};
+            checkText(text, format, "a string");
             return Node(plist_new_string(text.c_str()));
         }
         case TTValue::Kind::Integer: return Node(plist_new_uint(static_cast<uint64_t>(value.integerValue())));
@@ -157,7 +175,7 @@ Node toNode(const TTValue& value, int depth) {
         }
         case TTValue::Kind::Array: {
             Node array(plist_new_array());
-            for (const TTValue& item : value.arrayValue()) plist_array_append_item(array.get(), toNode(item, depth + 1).release());
+            for (const TTValue& item : value.arrayValue()) plist_array_append_item(array.get(), toNode(item, format, depth + 1).release());
             return array;
         }
         case TTValue::Kind::Dictionary: {
@@ -170,9 +188,8 @@ Node toNode(const TTValue& value, int depth) {
             }
             Node dictionary(plist_new_dict());
             for (const auto& [key, item] : entries) {
-                if (key.find('\0') != std::string::npos) throw Failure{"a key with a NUL character"};
-                if (!isWellFormed(key)) throw Failure{"a key that is not UTF-8"};
-                plist_dict_set_item(dictionary.get(), key.c_str(), toNode(item, depth + 1).release());
+                checkText(key, format, "a key");
+                plist_dict_set_item(dictionary.get(), key.c_str(), toNode(item, format, depth + 1).release());
             }
             return dictionary;
         }
@@ -240,7 +257,7 @@ std::optional<TTValue::Data> TTPropertyList::write(const TTValue& value, TTPrope
                                                    std::string* error) {
     Node root;
     try {
-        root = toNode(value, 0);
+        root = toNode(value, format, 0);
     } catch (const Failure& failure) {
         setError(error, "cannot write " + failure.reason);
         return std::nullopt;

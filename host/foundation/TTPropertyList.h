@@ -12,8 +12,8 @@
 // written back as a UID, so archives survive a round trip.
 //
 // Writing refuses what a property list cannot hold, rather than storing something else: null,
-// object references, strings that hold NUL or are not UTF-8, and dates outside the stored range
-// (about 1933 to 2069). Strings read that are not UTF-8 get U+FFFD for the bad bytes. Malformed
+// object references, strings that hold NUL or are not UTF-8 (in XML also other control
+// characters but tab and line feed), and dates outside the stored range (about 1933 to 2069). Strings read that are not UTF-8 get U+FFFD for the bad bytes. Malformed
 // input is an error, never a crash.
 
 #include <cstddef>

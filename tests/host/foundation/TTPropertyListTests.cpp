@@ -167,6 +167,16 @@ TEST(TTPropertyList, WritingRefusesWhatAPropertyListCannotHold) {
             EXPECT_EQ(error, c.error) << c.name;
         }
     }
+
+    // XML cannot hold the controls of a key mapping; binary can.
+    const TTValue mapping = TTValue::Dictionary{{"0xf700-0x0", "\x1b[A"}};
+    std::string error;
+    EXPECT_FALSE(TTPropertyList::write(mapping, TTPropertyListFormat::XML, &error));
+    EXPECT_EQ(error, "cannot write a string with a control character that XML cannot hold");
+    EXPECT_FALSE(TTPropertyList::write(TTValue::Dictionary{{"\r", 1}}, TTPropertyListFormat::XML, &error));
+    EXPECT_EQ(error, "cannot write a key with a control character that XML cannot hold");
+    EXPECT_TRUE(TTPropertyList::write(TTValue("tab\tand\nline"), TTPropertyListFormat::XML));
+    EXPECT_TRUE(TTPropertyList::write(mapping, TTPropertyListFormat::Binary));
 }
 
 TEST(TTPropertyList, NestingBeyondTheLimitIsRefused) {
@@ -216,8 +226,11 @@ TEST(TTPropertyList, NestingBeyondTheLimitIsRefused) {
 }
 
 TEST(TTPropertyList, MalformedInputIsAnErrorNeverACrash) {
+    TTValue::Dictionary printable = sample().dictionaryValue();
+    printable.erase("0xf700-0x0");
+    printable.erase("controls");
     auto binary = TTPropertyList::write(sample());
-    auto xml = TTPropertyList::write(sample(), TTPropertyListFormat::XML);
+    auto xml = TTPropertyList::write(printable, TTPropertyListFormat::XML);
     ASSERT_TRUE(binary && xml);
 
     // Every truncation of a valid file: binary ones all fail (the index is at the end); the XML
