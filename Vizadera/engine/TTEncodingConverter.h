@@ -75,7 +75,7 @@ private:
     // One ICU converter for the session's encoding, kept across chunks so that a character split
     // between chunks converts whole also where no validator holds it back.
     UConverter* _converter = nullptr;
-    uint64_t _converterEncoding;
+    uint64_t _converterEncoding = 0;
     bool _hasConverterEncoding = false;
     std::vector<char16_t> _pivot;       // UTF-16 between ICU and UTF-8, reused per chunk
     char16_t _leadSurrogate = 0;        // ended the last output; waits for its trail
