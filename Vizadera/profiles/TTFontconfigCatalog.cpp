@@ -39,7 +39,8 @@ TTFontFace faceOf(FcPattern* pattern) {
 
 // The first installed face whose given property is the name (fontconfig compares names
 // ignoring case and blanks, as users write them).
-std::optional<TTFontFace> listFirst(const char* object, const std::string& name, bool regularOnly) {
+std::optional<TTFontFace> listFirst(FcConfig* config, const char* object, const std::string& name,
+                                    bool regularOnly) {
     Pattern pattern(FcPatternCreate());
     if (!pattern) return std::nullopt;
     FcPatternAddString(pattern.get(), object, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -49,28 +50,34 @@ std::optional<TTFontFace> listFirst(const char* object, const std::string& name,
     }
     ObjectSet objects(FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_SPACING, nullptr));
     if (!objects) return std::nullopt;
-    FontSet fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    FontSet fonts(FcFontList(config, pattern.get(), objects.get()));
     if (!fonts || fonts->nfont == 0) return std::nullopt;
     return faceOf(fonts->fonts[0]);
 }
 
 }  // namespace
 
+TTFontconfigCatalog::TTFontconfigCatalog() : config_(FcInitLoadConfigAndFonts()) {}
+
+TTFontconfigCatalog::~TTFontconfigCatalog() {
+    if (config_) FcConfigDestroy(config_);
+}
+
 std::optional<TTFontFace> TTFontconfigCatalog::faceNamed(const std::string& name) const {
     if (name.empty()) return std::nullopt;
-    if (auto face = listFirst(FC_POSTSCRIPT_NAME, name, false)) return face;
-    if (auto face = listFirst(FC_FULLNAME, name, false)) return face;
-    if (auto face = listFirst(FC_FAMILY, name, true)) return face;
-    return listFirst(FC_FAMILY, name, false);
+    if (auto face = listFirst(config_, FC_POSTSCRIPT_NAME, name, false)) return face;
+    if (auto face = listFirst(config_, FC_FULLNAME, name, false)) return face;
+    if (auto face = listFirst(config_, FC_FAMILY, name, true)) return face;
+    return listFirst(config_, FC_FAMILY, name, false);
 }
 
 TTFontFace TTFontconfigCatalog::systemFixedPitchFace() const {
     Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("monospace")));
     if (pattern) {
-        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+        FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());
         FcResult result = FcResultNoMatch;
-        Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+        Pattern match(FcFontMatch(config_, pattern.get(), &result));
         if (match) {
             TTFontFace face = faceOf(match.get());
             face.fixedPitch = true;
@@ -87,10 +94,10 @@ bool TTFontconfigCatalog::antialiasesFace(const TTFontFace& face, double pointSi
     FcPatternAddString(pattern.get(), FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(face.name.c_str()));
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family.c_str()));
     FcPatternAddDouble(pattern.get(), FC_SIZE, pointSize);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    Pattern match(FcFontMatch(config_, pattern.get(), &result));
     if (!match) return true;
     FcBool antialias = FcTrue;
     if (FcPatternGetBool(match.get(), FC_ANTIALIAS, 0, &antialias) != FcResultMatch) return true;

@@ -252,6 +252,7 @@ bool TTProfile::isCopyAttributesProfile() const {
 }
 
 void TTProfile::setCopyAttributesProfile(bool copyAttributesProfile) {
+    ChangeScope change(this, "copyAttributesProfile");
     if (copyAttributesProfile) {
         auto self = std::dynamic_pointer_cast<TTProfile>(sharedFromThis());
         if (!self) {

@@ -60,7 +60,8 @@ public:
 
     // The own value only (none when unset).
     TTValue scopeValueForKey(const std::string& key) const;
-    const TTValue::Dictionary& scopeValues() const { return values_; }
+    // A copy, so that it may be handed back to setScopeValues.
+    TTValue::Dictionary scopeValues() const { return values_; }
     // Sets or removes the own value; "profileKeys" notices around it, none for the key itself.
     // Nothing happens when the new value equals the own one.
     virtual void setScopeValue(const TTValue& value, const std::string& key);
@@ -113,7 +114,7 @@ public:
     void stopObservingParentProfile();
     // Drops one observer's reliance on the parent for the key.
     void stopObservingParentProfileKeyPath(const std::string& keyPath);
-    // How many observers of this profile rely on the parent for the key.
+    // How many observer registrations on this profile read the key through it.
     int observedKeyCount(const std::string& key) const;
 
     // Effective values and names equal; parents and the own/inherited split do not matter.

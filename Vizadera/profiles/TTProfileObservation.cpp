@@ -93,6 +93,7 @@ void TTProfile::setParentProfile(std::shared_ptr<TTProfile> parent) {
         }
     }
 
+    ChangeScope parentChange(this, "parentProfile");
     // Observed keys whose effective value changes with the new parent. With no new parent
     // nothing is announced.
     std::vector<std::string> changed;

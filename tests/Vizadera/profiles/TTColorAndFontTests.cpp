@@ -111,5 +111,9 @@ TEST(TTFontconfigCatalog, FindsTheFixedPitchFontOfThisMachine) {
     auto again = TTFont::fontWithName(system.fontName(), 12);
     ASSERT_TRUE(again) << system.fontName();
     EXPECT_EQ(again->familyName(), system.familyName());
+    // A family name finds the family's regular face.
+    auto byFamily = TTFont::fontWithName(system.familyName(), 12);
+    ASSERT_TRUE(byFamily) << system.familyName();
+    EXPECT_EQ(byFamily->familyName(), system.familyName());
     EXPECT_FALSE(TTFont::fontWithName("No Such Font Family 12345", 12));
 }

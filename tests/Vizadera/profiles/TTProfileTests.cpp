@@ -230,8 +230,15 @@ TEST(TTProfile, ReparentingComparesInheritedValues) {
     EXPECT_TRUE(recorder.trace().empty());
     EXPECT_FALSE(blue->hasObserversForKey("BackgroundColor"));
 
+    // From no parent to one: every observed key gains a value, and the observers are served again.
+    child->setParentProfile(blue);
+    EXPECT_EQ(recorder.trace(), (Trace{"BackgroundColor<", "TextColor<", "TextColor", "BackgroundColor"}));
+    EXPECT_TRUE(blue->hasObserversForKey("BackgroundColor"));
+
     child->removeObserver(&recorder, "BackgroundColor");
     child->removeObserver(&recorder, "TextColor");
+    EXPECT_FALSE(blue->hasObserversForKey("BackgroundColor"));
+    EXPECT_FALSE(blue->hasObserversForKey("TextColor"));
 }
 
 TEST(TTProfile, ReparentingRefusesCycles) {
@@ -284,6 +291,10 @@ TEST(TTProfile, SetProfileTakesParentValuesAndName) {
     EXPECT_EQ(recorder.trace(), (Trace{"rowCount<", "rowCount"}));
     EXPECT_EQ(recorder.notices[1].newValue, TTValue(24));
     target->removeObserver(&recorder, "rowCount");
+
+    // A profile's own values handed back to it survive the removal step.
+    target->setScopeValues(target->scopeValues());
+    EXPECT_EQ(target->scopeValueForKey("CommandString"), TTValue("ls"));
 }
 
 TEST(TTProfile, KeyedArchiveCarriesInheritedValues) {
