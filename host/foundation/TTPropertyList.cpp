@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kUIDKey = "CF$UID";
+constexpr const char* kUIDKey = "$uid";
 
 struct NodeDeleter {
     void operator()(void* node) const { plist_free(node); }

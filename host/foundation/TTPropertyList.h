@@ -7,9 +7,10 @@
 //
 // Kinds map one to one: string, integer, real, boolean, date, data, array, dictionary. Integer,
 // real and boolean stay apart through a round trip. Dates are kept to the nearest second (XML
-// dates carry no fraction, and the library cannot give back binary ones exactly). A keyed-archive UID is read as the
-// dictionary {"CF$UID" = n}, and a dictionary holding exactly that integer (of 32 bits) is
-// written back as a UID, so archives survive a round trip.
+// dates carry no fraction, and the library cannot give back binary ones exactly). A
+// keyed-archive UID is read as the dictionary {"$uid" = n}, and a dictionary holding exactly
+// that integer (of 32 bits) is written back as a UID, so archives survive a round trip in
+// binary form (the library reads the XML form of a UID back as a plain dictionary).
 //
 // Writing refuses what a property list cannot hold, rather than storing something else: null,
 // object references, strings that hold NUL or are not UTF-8 (in XML also other control

@@ -130,9 +130,9 @@ TEST(TTPropertyList, ReadsXMLAndWritesItForExport) {
 
 TEST(TTPropertyList, KeyedArchiveUIDsSurviveARoundTrip) {
     const TTValue archive = TTValue::Dictionary{
-        {"$top", TTValue::Dictionary{{"root", TTValue::Dictionary{{"CF$UID", 1}}}}},
-        {"not a uid", TTValue::Dictionary{{"CF$UID", 1}, {"other", 2}}},
-        {"too large for a uid", TTValue::Dictionary{{"CF$UID", int64_t(1) << 40}}},
+        {"$top", TTValue::Dictionary{{"root", TTValue::Dictionary{{"$uid", 1}}}}},
+        {"not a uid", TTValue::Dictionary{{"$uid", 1}, {"other", 2}}},
+        {"too large for a uid", TTValue::Dictionary{{"$uid", int64_t(1) << 40}}},
     };
     auto bytes = TTPropertyList::write(archive);
     ASSERT_TRUE(bytes);
