@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -21,6 +22,29 @@ constexpr int kWindowWidth = 580;
 constexpr int kWindowHeight = 236;
 constexpr int kMargin = 20;
 constexpr int kTextLeft = 104;
+// The window's picture where the icon theme has no lock of its own.
+QPixmap padlockImage() {
+    QPixmap image(64, 64);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(110, 110, 118), 7, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(18, 6, 28, 34), 0, 180 * 16);
+    painter.drawLine(QPointF(18, 23), QPointF(18, 30));
+    painter.drawLine(QPointF(46, 23), QPointF(46, 30));
+    QLinearGradient body(0, 28, 0, 60);
+    body.setColorAt(0, QColor(236, 186, 64));
+    body.setColorAt(1, QColor(196, 140, 28));
+    painter.setPen(QPen(QColor(150, 106, 20), 1.5));
+    painter.setBrush(body);
+    painter.drawRoundedRect(QRectF(10, 28, 44, 32), 6, 6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(90, 62, 10));
+    painter.drawEllipse(QPointF(32, 41), 4.5, 4.5);
+    painter.drawRect(QRectF(30, 42, 4, 10));
+    return image;
+}
+
 }  // namespace
 
 Controller::Controller(Services services) : services_(std::move(services)) {
@@ -52,8 +76,8 @@ void Controller::buildWindow() {
 
     mImageWell = new QLabel(content);
     mImageWell->setGeometry(kMargin, kMargin, 64, 64);
-    QIcon lock = QIcon::fromTheme("changes-prevent", QApplication::style()->standardIcon(QStyle::SP_VistaShield));
-    mImageWell->setPixmap(lock.pixmap(64, 64));
+    QIcon lock = QIcon::fromTheme("changes-prevent");
+    mImageWell->setPixmap(lock.isNull() ? padlockImage() : lock.pixmap(64, 64));
 
     mWindowTitleTextField = new QLabel(content);
     mWindowTitleTextField->setGeometry(kTextLeft, kMargin, kWindowWidth - kTextLeft - kMargin, 28);

@@ -17,6 +17,13 @@
 namespace {
 constexpr int32_t kPasswordMismatch = static_cast<int32_t>(0xE00002C2u);
 
+// Emptied by the program, not by typing: the typing checks do not run.
+void emptyField(LKWIndicatorSecureTextField* field) {
+    field->blockSignals(true);
+    field->clear();
+    field->blockSignals(false);
+}
+
 bool fieldPasses(const LKWIndicatorSecureTextField* field) { return LowAsciiFormatter::isPartialStringValid(field->text()); }
 }  // namespace
 
@@ -90,24 +97,23 @@ void PasswordSheetController::windowDidLoad() {
 
 void PasswordSheetController::raisePasswordSheet() {
     for (auto* field : {mOldPasswordTextField, mPasswordTextField, mRetypePasswordTextField}) {
-        field->blockSignals(true);
-        field->clear();
-        field->blockSignals(false);
+        emptyField(field);
         field->setShowIndicator(false);
         field->noteField()->hide();
     }
     mSavePasswordButton->setEnabled(false);
-    QWidget::setTabOrder(mPasswordTextField, mRetypePasswordTextField);
 
     mEnableOldPassword = mController->hasPasswordSet();
     mEnableNewAndConfPassword = mController->userWantsToChangePassword();
-    if (mEnableNewAndConfPassword) QWidget::setTabOrder(mOldPasswordTextField, mPasswordTextField);
 
     if (mEnableOldPassword) mPasswordStackView->addWidget(mOldPasswordView);
     if (mEnableNewAndConfPassword) {
         mPasswordStackView->addWidget(mPasswordView);
         mPasswordStackView->addWidget(mVerifyPasswordView);
     }
+    // Tab goes from the new password to its repetition, and from the current one to the new one.
+    if (mEnableNewAndConfPassword) QWidget::setTabOrder(mPasswordTextField, mRetypePasswordTextField);
+    if (mEnableOldPassword && mEnableNewAndConfPassword) QWidget::setTabOrder(mOldPasswordTextField, mPasswordTextField);
     mOldPasswordView->setVisible(mEnableOldPassword);
     mPasswordView->setVisible(mEnableNewAndConfPassword);
     mVerifyPasswordView->setVisible(mEnableNewAndConfPassword);
@@ -158,6 +164,7 @@ void PasswordSheetController::controlTextDidChange() {
         field->noteField()->setVisible(noteShown);
     }
     mSavePasswordButton->setEnabled(saveAllowed());
+    mPasswordSheet->adjustSize();
 }
 
 void PasswordSheetController::endPasswordSheet(QPushButton* sender) {
@@ -175,10 +182,11 @@ void PasswordSheetController::endPasswordSheet(QPushButton* sender) {
         mOldPasswordTextField->setShowIndicator(true, LKWLocalizedString("PasswordErrorIncorrect"));
         mNewPasswordIncorrectNote->hide();
         mRetypePasswordIncorrectNote->hide();
-        mOldPasswordTextField->clear();
+        emptyField(mOldPasswordTextField);
         mOldPasswordIncorrectNote->show();
         mOldPasswordTextField->setFocus();
         mSavePasswordButton->setEnabled(false);
+        mPasswordSheet->adjustSize();
         return;
     }
     if (mEnableNewAndConfPassword && password != retyped) {
@@ -186,10 +194,11 @@ void PasswordSheetController::endPasswordSheet(QPushButton* sender) {
         mOldPasswordIncorrectNote->hide();
         mRetypePasswordIncorrectNote->hide();
         mSavePasswordButton->setEnabled(false);
-        mPasswordTextField->clear();
-        mRetypePasswordTextField->clear();
+        emptyField(mPasswordTextField);
+        emptyField(mRetypePasswordTextField);
         mNewPasswordIncorrectNote->show();
         mPasswordTextField->setFocus();
+        mPasswordSheet->adjustSize();
         return;
     }
     if (mController->saveSettingsWithOldPassword(current, password) != 0) return;
@@ -201,11 +210,7 @@ void PasswordSheetController::finish(int returnCode) {
         mPasswordStackView->removeWidget(row);
         row->setParent(nullptr);
     }
-    for (auto* field : {mOldPasswordTextField, mPasswordTextField, mRetypePasswordTextField}) {
-        field->blockSignals(true);
-        field->clear();
-        field->blockSignals(false);
-    }
+    for (auto* field : {mOldPasswordTextField, mPasswordTextField, mRetypePasswordTextField}) emptyField(field);
     mPasswordSheet->blockSignals(true);
     mPasswordSheet->done(returnCode == 1 ? QDialog::Accepted : QDialog::Rejected);
     mPasswordSheet->blockSignals(false);
