@@ -188,6 +188,15 @@ TEST_F(LockwrightTest, WithoutRootAuthenticatesThenTurnsThePasswordOff) {
     EXPECT_EQ(message(), LKWLocalizedString("PasswordRemovedStatus"));
 }
 
+TEST_F(LockwrightTest, WithoutRootAnAbsentPasswordReadsAsNoPassword) {
+    launch({1000});
+    controller->changeButton()->click();
+    EXPECT_EQ(record.runs.at(0), (QStringList{"-g", "security-password"}));
+    EXPECT_EQ(controller->uiStage(), 2u);
+    EXPECT_EQ(title(), LKWLocalizedString("PasswordProtectionOffTitle"));
+    EXPECT_TRUE(record.alerts.empty());
+}
+
 TEST_F(LockwrightTest, CancelLeavesTheStageAndAFailedSaveKeepsTheSheetOpen) {
     launch();
     controller->changeButton()->click();

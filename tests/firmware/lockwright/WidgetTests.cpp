@@ -71,3 +71,32 @@ TEST(LKWIndicatorSecureTextField, IndicatorMovesLeftWhileCapsLockIsOn) {
     EXPECT_TRUE(image->isVisible());
     LKWIndicatorTextField::setCapsLockQuery({});
 }
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "firmware/lockwright/LockwrightServices.h"
+#include "tests/support/TestSupport.h"
+
+// Root runs the tool, so only a file that nobody but root can change is run.
+TEST(SystemToolLauncher, RunsOnlyAToolThatOnlyRootCanChange) {
+    halvex::test::TemporaryDirectory directory;
+    const std::string tool = (directory.path() / "fwguardctl").string();
+    std::ofstream(tool) << "#!/bin/sh\nexit 0\n";
+    struct Case {
+        mode_t mode;
+        uid_t owner;
+        bool trusted;
+    } cases[] = {{0755, 0, true}, {0775, 0, false}, {0757, 0, false}, {0755, 65534, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(chown(tool.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(chmod(tool.c_str(), c.mode), 0);
+        EXPECT_EQ(SystemToolLauncher::toolIsTrustworthy(QString::fromStdString(tool)), c.trusted) << c.mode;
+        SystemToolLauncher launcher(QString::fromStdString(tool), false);
+        EXPECT_EQ(launcher.run({}, nullptr, nullptr).started, c.trusted);
+    }
+    EXPECT_FALSE(SystemToolLauncher::toolIsTrustworthy(QString::fromStdString((directory.path() / "none").string())));
+    EXPECT_FALSE(SystemToolLauncher::toolIsTrustworthy(QString::fromStdString(directory.path().string())));
+}
