@@ -58,6 +58,11 @@ TerminalResult FwguardctlTest::runOnTerminal(std::vector<std::string> arguments,
         for (std::size_t at = 0; (at = result.transcript.find(prompt, at)) != std::string::npos; at += prompt.size())
             ++prompts;
         result.prompts = prompts;
+        if (prompts == 1 && answered == 0) {
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+            result.commandLineAtFirstPrompt.assign(std::istreambuf_iterator<char>(cmdline),
+                                                   std::istreambuf_iterator<char>());
+        }
         if (static_cast<std::size_t>(prompts) > answered) {
             if (answered < answers.size()) {
                 std::string line = answers[answered] + "\n";

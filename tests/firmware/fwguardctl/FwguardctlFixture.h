@@ -17,6 +17,7 @@ struct TerminalResult {
     int status = -1;
     std::string transcript;  // what the tool wrote to its terminal
     int prompts = 0;
+    std::string commandLineAtFirstPrompt;  // /proc/<pid>/cmdline while the tool waits
 };
 
 class FwguardctlTest : public ::testing::Test {

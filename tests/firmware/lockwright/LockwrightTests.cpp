@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -146,6 +147,26 @@ TEST_F(LockwrightTest, AsRootTurnsThePasswordOnInCommandModeThroughStandardInput
     EXPECT_EQ(controller->changeButton()->text(), LKWLocalizedString("QuitString"));
     controller->changeButton()->click();
     EXPECT_TRUE(record.quit);
+}
+
+TEST_F(LockwrightTest, AsRootChangesThePasswordKeepingTheMode) {
+    store.put("security-password", masked("old one"));
+    store.putText("security-mode", "full");
+    launch({0, {10, 6}, true});
+    EXPECT_FALSE(controller->window()->menuBar()->isVisible());  // the recovery system: no menu
+    EXPECT_EQ(title(), LKWLocalizedString("PasswordProtectionOnTitle"));
+    controller->changePasswordButton()->click();
+    ASSERT_TRUE(sheetOpen());
+    EXPECT_EQ(sheet().passwordHelpText()->text(), LKWLocalizedString("PasswordFormatRulesChange"));
+    type(sheet().oldPasswordTextField(), "old one");
+    type(sheet().passwordTextField(), "new one");
+    type(sheet().retypePasswordTextField(), "new one");
+    clickSave();
+    EXPECT_EQ(record.runs.at(0), (QStringList{"-m", "full", "-P"}));
+    EXPECT_EQ(record.inputs.at(0), QByteArray("new one\n"));
+    EXPECT_EQ(store.value("security-password"), masked("new one"));
+    EXPECT_EQ(store.value("security-mode"), bytesOf("full"));
+    EXPECT_EQ(message(), LKWLocalizedString("PasswordWasSavedStatus"));
 }
 
 TEST_F(LockwrightTest, WithoutRootAuthenticatesThenTurnsThePasswordOff) {
