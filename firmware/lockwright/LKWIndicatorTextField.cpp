@@ -100,11 +100,3 @@ void LKWIndicatorTextField::paintEvent(QPaintEvent* event) {
               13);
     painter.drawPixmap(box, image);
 }
-
-LKWIndicatorSecureTextField::LKWIndicatorSecureTextField(QWidget* parent) : LKWIndicatorTextField(parent) {
-    setEchoMode(QLineEdit::Password);
-}
-
-QString LKWIndicatorSecureTextField::indicatorDescription() const { return LKWLocalizedString("Error"); }
-
-QSize LKWIndicatorSecureTextField::indicatorFrameSize() const { return QSize(13, 13); }

@@ -1,13 +1,13 @@
 #pragma once
 // Text fields that can show an error indicator and an explanatory note beside them.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 
 #include <functional>
 
-class QLabel;
 class LKWIndicatorImageView;
 
 class LKWIndicatorTextField : public QLineEdit {
@@ -41,14 +41,4 @@ private:
     bool mShowIndicator = false;
     LKWIndicatorImageView* mIdicatorImageView = nullptr;  // a child: released with the field
     QPointer<QLabel> mNoteField;
-};
-
-class LKWIndicatorSecureTextField : public LKWIndicatorTextField {
-public:
-    explicit LKWIndicatorSecureTextField(QWidget* parent = nullptr);
-    bool isSecure() const override { return true; }
-
-protected:
-    QString indicatorDescription() const override;
-    QSize indicatorFrameSize() const override;
 };

@@ -10,7 +10,7 @@
 
 #include "firmware/common/FirmwareStatus.h"
 #include "firmware/lockwright/Controller.h"
-#include "firmware/lockwright/LKWIndicatorTextField.h"
+#include "firmware/lockwright/LKWIndicatorSecureTextField.h"
 #include "firmware/lockwright/LockwrightStrings.h"
 #include "firmware/lockwright/LowAsciiFormatter.h"
 

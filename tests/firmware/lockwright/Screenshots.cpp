@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "firmware/common/PasswordHash.h"
-#include "firmware/lockwright/LKWIndicatorTextField.h"
+#include "firmware/lockwright/LKWIndicatorSecureTextField.h"
 #include "firmware/lockwright/PasswordSheetController.h"
 #include "tests/firmware/lockwright/LockwrightFixture.h"
 

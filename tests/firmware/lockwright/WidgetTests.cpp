@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "firmware/lockwright/LKWIndicatorImageView.h"
-#include "firmware/lockwright/LKWIndicatorTextField.h"
+#include "firmware/lockwright/LKWIndicatorSecureTextField.h"
 #include "firmware/lockwright/LowAsciiFormatter.h"
 #include "firmware/lockwright/SizeToFitWithJustification.h"
 
