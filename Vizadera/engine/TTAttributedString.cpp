@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTCriticalAssertion.h"
 #include "host/foundation/TTUnicode.h"
@@ -198,6 +199,28 @@ void TTAttributedString::deleteAllCharacters() {
 }
 
 void TTAttributedString::updateWidth() { width_ = widthOfBytes(0, chars_->count); }
+
+void TTAttributedString::appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const {
+    uint64_t line = storage->lineCount();
+    bool first = true;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < runCount(); ++i) {
+        const TTAttributeRun* run = runAt(i);
+        if (run->length == 0) continue;
+        storage->appendUTF8Characters(chars_->bytes + offset, run->length, run->attributes, first);
+        offset += run->length;
+        first = false;
+    }
+    if (newline) {
+        const uint8_t lf = '\n';
+        storage->appendUTF8Characters(&lf, 1, TTVT100EraseAttributes(ansiBackgroundColor_), first);
+        first = false;
+    }
+    // A row that made no line has no size or mark to keep.
+    if (first) return;
+    storage->setSize(size_, line);
+    storage->setMark(mark_, line);
+}
 
 void TTAttributedString::getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const {
     if (chars) TTBufferAppendBuffer(chars, chars_.get());

@@ -35,6 +35,10 @@ public:
     void advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary);
     void updateWidth();
 
+    // Appends the row as one scrollback line, with the closing LF when newline is set. An empty
+    // row with a newline still makes a line holding only the LF.
+    void appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const;
+
     // Appends copies of the bytes and runs; either buffer may be null.
     void getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const;
 
