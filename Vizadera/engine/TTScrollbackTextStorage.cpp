@@ -58,6 +58,8 @@ void TTScrollbackTextStorage::growFreeList() {
     freeList_.push_back(std::move(block));
 }
 
+// Released blocks join the back and the front goes first, so the spare kept is the block released
+// last: its run and line-start buffers have already grown, and reusing it costs no allocation.
 void TTScrollbackTextStorage::shrinkFreeList() {
     while (freeList_.size() > 1) freeList_.pop_front();
 }
@@ -78,7 +80,7 @@ void TTScrollbackTextStorage::releaseStorageListTail() {
     blocks_.pop_back();
     lineCount_ -= last->entryCount();
     characterCount_ -= last->length();
-    freeList_.push_front(std::move(last));
+    freeList_.push_back(std::move(last));
     if (!blocks_.empty() && blocks_.back()->isTextWrapped()) {
         // Its last line lost its continuation, which was counted with the released block.
         lineCount_ += 1;
@@ -94,7 +96,7 @@ void TTScrollbackTextStorage::releaseStorageListHead() {
     characterCount_ -= first->length();
     // The continuation at the start of the next block becomes a line of its own.
     if (first->isTextWrapped()) lineCount_ += 1;
-    freeList_.push_front(std::move(first));
+    freeList_.push_back(std::move(first));
     rewindCursor();
 }
 
@@ -102,11 +104,11 @@ void TTScrollbackTextStorage::clearStorageList() {
     characterCount_ = 0;
     lineCount_ = 0;
     while (blocks_.size() > 1) {
-        freeList_.push_front(std::move(blocks_.back()));
+        freeList_.push_back(std::move(blocks_.back()));
         blocks_.pop_back();
     }
     if (blocks_.front().use_count() > 1) {
-        freeList_.push_front(std::move(blocks_.front()));
+        freeList_.push_back(std::move(blocks_.front()));
         blocks_.clear();
         createBuffer();
     } else {
