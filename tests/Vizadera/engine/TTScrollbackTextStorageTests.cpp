@@ -398,3 +398,32 @@ TEST(TTScrollbackTextStorage, Description) {
     EXPECT_NE(s.storage->description().find("> 3 chars, 3 chars covered by runs"), std::string::npos);
     EXPECT_NE(s.storage->description().find("text: cd\n$\n"), std::string::npos);
 }
+
+// A block held by a reader (the coming background reflow) never changes under it.
+TEST(TTScrollbackTextStorage, HeldBlocksAreNeverChangedOrReused) {
+    Scrollback s;
+    for (uint64_t i = 0; i < 3000; ++i) s.appendLine(numbered(i, 99));  // 3 blocks
+    ASSERT_EQ(s.storage->bufferCount(), 3u);
+    auto first = s.storage->retainedBufferAtIndex(0);
+    auto middle = s.storage->retainedBufferAtIndex(1);  // released unchanged, then must not be reused
+    auto last = s.storage->retainedBufferAtIndex(2);
+    std::string middleText = middle->description().substr(middle->description().find('>'));
+    std::string firstText = first->description().substr(first->description().find('>'));
+    std::string lastText = last->description().substr(last->description().find('>'));
+
+    s.appendLine("more");                                 // appends to the held last block
+    s.storage->truncateFromBeginningToExactLineLength(2900);  // drops lines from the held first block
+    EXPECT_EQ(s.line(0).text, numbered(101, 99) + "\n");
+    EXPECT_EQ(s.line(2900 - 1).text, "more\n");
+    s.storage->checkInvariants();
+
+    s.storage->truncateToCharacterLength(1000);  // releases the (copied) front blocks
+    for (uint64_t i = 0; i < 4000; ++i) s.appendLine(numbered(i, 99));  // new blocks from the free list
+    s.storage->truncateToLineLength(0);
+    s.storage->checkInvariants();
+
+    EXPECT_EQ(first->description().substr(first->description().find('>')), firstText);
+    EXPECT_EQ(last->description().substr(last->description().find('>')), lastText);
+    EXPECT_EQ(middle->description().substr(middle->description().find('>')), middleText);
+    EXPECT_EQ(first->entryCount(), 1311u);
+}
