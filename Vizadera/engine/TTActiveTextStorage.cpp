@@ -6,8 +6,8 @@
 #include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTUnicode.h"
 
-std::unique_ptr<TTActiveTextStorage> TTActiveTextStorage::create(TTStorageScreen* screen, uint64_t columnCount,
-                                                                 uint64_t rowCount) {
+std::unique_ptr<TTActiveTextStorage> TTActiveTextStorage::create(TTStorageScreen* screen,
+                                                                 uint64_t columnCount, uint64_t rowCount) {
     if (!screen || columnCount == 0 || rowCount == 0) return nullptr;
     return std::unique_ptr<TTActiveTextStorage>(new TTActiveTextStorage(screen, columnCount, rowCount));
 }
@@ -29,7 +29,8 @@ void TTActiveTextStorage::setRowCount(uint64_t rowCount) {
         uint64_t added = rowCount - current;
         std::vector<std::unique_ptr<TTAttributedString>> fresh;
         for (uint64_t i = 0; i < added; ++i) fresh.push_back(std::make_unique<TTAttributedString>(screen_));
-        rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
         wrappedIndices_.shiftIndexesStartingAtIndex(0, static_cast<int64_t>(added));
     } else if (rowCount < current) {
         uint64_t removed = current - rowCount;
@@ -47,11 +48,15 @@ void TTActiveTextStorage::setWrappedFlag(bool wrapped, uint64_t row) {
     }
 }
 
-uint64_t TTActiveTextStorage::sizeForLine(uint64_t row) const { return row < rowCount() ? rows_[row]->size() : 0; }
+uint64_t TTActiveTextStorage::sizeForLine(uint64_t row) const {
+    return row < rowCount() ? rows_[row]->size() : 0;
+}
 void TTActiveTextStorage::setSize(uint64_t size, uint64_t row) {
     if (row < rowCount()) rows_[row]->setSize(size);
 }
-uint64_t TTActiveTextStorage::markForLine(uint64_t row) const { return row < rowCount() ? rows_[row]->mark() : 0; }
+uint64_t TTActiveTextStorage::markForLine(uint64_t row) const {
+    return row < rowCount() ? rows_[row]->mark() : 0;
+}
 void TTActiveTextStorage::setMark(uint64_t mark, uint64_t row) {
     if (row < rowCount()) rows_[row]->setMark(mark);
 }
@@ -70,7 +75,8 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 
 // --- Widths -----------------------------------------------------------------------------------
 
-uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount) const {
+uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes,
+                                             uint64_t columnCount) const {
     auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
     uint64_t total = 0;
     uint64_t offset = 0;
@@ -86,7 +92,8 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
 uint64_t TTActiveTextStorage::widthOfString(const uint8_t* bytes, uint64_t length) const {
     uint64_t width = 0;
     uint64_t offset = 0;
-    while (offset < length) width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, offset)));
+    while (offset < length)
+        width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, offset)));
     return width;
 }
 
@@ -105,7 +112,8 @@ TTDisplayPosition TTActiveTextStorage::insertUTF8Characters(const uint8_t* bytes
 }
 
 TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* bytes, uint64_t length,
-                                             const TTVT100Attributes& attributes, TTDisplayPosition position) {
+                                             const TTVT100Attributes& attributes,
+                                             TTDisplayPosition position) {
     uint64_t row = position.line;
     uint64_t column = position.column;
     if (!bytes || length == 0 || row >= rowCount() || column >= columnCount_) return position;
@@ -128,7 +136,8 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         } else if (fit > 0) {
             // The cells the insertion pushes past the right margin go.
             if (line.width() + width > columnCount_) {
-                line.deleteCharactersInColumnRange({columnCount_ - width, line.width() + width - columnCount_});
+                line.deleteCharactersInColumnRange(
+                    {columnCount_ - width, line.width() + width - columnCount_});
             }
             line.insertUTF8Characters(bytes, fit, width, attributes, column);
         }
@@ -179,7 +188,8 @@ void TTActiveTextStorage::emptyRow(TTAttributedString& row, uint64_t ansiBackgro
 }
 
 void TTActiveTextStorage::deleteCharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
-    uint64_t end = std::min<uint64_t>(rowCount(), rows.length > UINT64_MAX - rows.location ? UINT64_MAX : rows.end());
+    uint64_t end =
+        std::min<uint64_t>(rowCount(), rows.length > UINT64_MAX - rows.location ? UINT64_MAX : rows.end());
     for (uint64_t row = rows.location; row < end; ++row) {
         emptyRow(*rows_[row], ansiBackgroundColor);
         wrappedIndices_.removeIndex(row);
@@ -217,15 +227,18 @@ void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection directio
     auto last = first + static_cast<std::ptrdiff_t>(length);
     if (direction == TTShiftDirection::Up) {
         std::rotate(first, first + static_cast<std::ptrdiff_t>(k), last);
-        for (auto it = last - static_cast<std::ptrdiff_t>(k); it != last; ++it) emptyRow(**it, ansiBackgroundColor);
+        for (auto it = last - static_cast<std::ptrdiff_t>(k); it != last; ++it)
+            emptyRow(**it, ansiBackgroundColor);
     } else {
         std::rotate(first, last - static_cast<std::ptrdiff_t>(k), last);
-        for (auto it = first; it != first + static_cast<std::ptrdiff_t>(k); ++it) emptyRow(**it, ansiBackgroundColor);
+        for (auto it = first; it != first + static_cast<std::ptrdiff_t>(k); ++it)
+            emptyRow(**it, ansiBackgroundColor);
     }
     moveContinuationFlags(start, length, k, direction);
 }
 
-void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor) {
+void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount,
+                                                       uint64_t ansiBackgroundColor) {
     if (rows.location >= rowCount()) return;
     uint64_t start = rows.location;
     uint64_t length = std::min(rows.length, rowCount() - start);

@@ -52,7 +52,8 @@ public:
     // Both write from the position on, wrapping when enabled, and answer the position after the
     // text; outside the area they do nothing and answer the position given.
     TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
-                                              const TTVT100Attributes& attributes, TTDisplayPosition position);
+                                              const TTVT100Attributes& attributes,
+                                              TTDisplayPosition position);
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
 
@@ -60,7 +61,8 @@ public:
     void deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position);
     void deleteCharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor);
 
-    void shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount, uint64_t ansiBackgroundColor);
+    void shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
+                        uint64_t ansiBackgroundColor);
     void shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor);
     void moveToStorageManager(TTScrollbackTextStorage* storage);
 
@@ -73,8 +75,8 @@ private:
     enum class WriteMode { Overwrite, Insert };
 
     TTActiveTextStorage(TTStorageScreen* screen, uint64_t columnCount, uint64_t rowCount);
-    TTDisplayPosition write(WriteMode mode, const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
-                            TTDisplayPosition position);
+    TTDisplayPosition write(WriteMode mode, const uint8_t* bytes, uint64_t length,
+                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     int widthOfCharacter(char32_t character) const;
     void emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor);
     // Continuation flags after the rows of {start, length} moved by amount (up or down) inside it:

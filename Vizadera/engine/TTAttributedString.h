@@ -66,7 +66,9 @@ public:
 private:
     int widthOfCharacter(char32_t character) const;
     uint64_t widthOfBytes(uint64_t start, uint64_t end) const;
-    TTAttributeRun* runAt(uint64_t index) const { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
+    TTAttributeRun* runAt(uint64_t index) const {
+        return TTBufferElements<TTAttributeRun>(runs_.get()) + index;
+    }
     uint64_t runCount() const { return runs_->count; }
     // The run holding byte offset (run count at the end of the row) and where it starts.
     void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const;

@@ -23,7 +23,10 @@ void appendFiller(TTBuffer* chars, TTBuffer* runs, const char* filler) {
 
 TTMultiLineBuffer::TTMultiLineBuffer(TTBufferPtr chars, TTBufferPtr lineOffsets, TTBufferPtr runs,
                                      uint64_t columnCount)
-    : chars_(std::move(chars)), lineOffsets_(std::move(lineOffsets)), runs_(std::move(runs)), columnCount_(columnCount) {}
+    : chars_(std::move(chars)),
+      lineOffsets_(std::move(lineOffsets)),
+      runs_(std::move(runs)),
+      columnCount_(columnCount) {}
 
 std::unique_ptr<TTMultiLineBuffer> TTMultiLineBuffer::create(uint64_t columnCount) {
     TTBufferPtr chars = makeBuffer(1, kCapacity);
@@ -37,7 +40,8 @@ std::unique_ptr<TTMultiLineBuffer> TTMultiLineBuffer::create(uint64_t columnCoun
 std::unique_ptr<TTMultiLineBuffer> TTMultiLineBuffer::copy() const {
     std::unique_ptr<TTMultiLineBuffer> block = create(columnCount_);
     if (!block) return nullptr;
-    if (length() > 0) std::memcpy(TTBufferAppendObjects(block->chars_.get(), length()), chars_->bytes + head_, length());
+    if (length() > 0)
+        std::memcpy(TTBufferAppendObjects(block->chars_.get(), length()), chars_->bytes + head_, length());
     for (uint64_t e = 0; e < entryCount(); ++e) {
         *static_cast<uint64_t*>(TTBufferAppendObjects(block->lineOffsets_.get(), 1)) = lineOffset(e);
     }
@@ -46,7 +50,9 @@ std::unique_ptr<TTMultiLineBuffer> TTMultiLineBuffer::copy() const {
         const TTAttributeRun* run = runAt(i);
         uint64_t from = std::max(start, head_);
         uint64_t to = start + run->length;
-        if (to > from) *static_cast<TTAttributeRun*>(TTBufferAppendObjects(block->runs_.get(), 1)) = {to - from, run->attributes};
+        if (to > from)
+            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(block->runs_.get(), 1)) = {to - from,
+                                                                                           run->attributes};
         start = to;
     }
     block->isTextWrapped_ = isTextWrapped_;
@@ -80,10 +86,12 @@ void TTMultiLineBuffer::appendUTF8Characters(const uint8_t* bytes, uint64_t leng
     utf16CharacterCount_ = kUTF16CountUnknown;
 }
 
-uint64_t TTMultiLineBuffer::firstRunAtLineOffset(uint64_t offset, uint64_t* index, const RunHint* hint) const {
+uint64_t TTMultiLineBuffer::firstRunAtLineOffset(uint64_t offset, uint64_t* index,
+                                                 const RunHint* hint) const {
     uint64_t i = firstRun_;
     uint64_t start = firstRunStart_;
-    if (hint && hint->valid && hint->index < runs_->count && hint->start >= firstRunStart_ && hint->start <= offset) {
+    if (hint && hint->valid && hint->index < runs_->count && hint->start >= firstRunStart_ &&
+        hint->start <= offset) {
         i = hint->index;
         start = hint->start;
     }
@@ -158,7 +166,8 @@ void TTMultiLineBuffer::truncateToCharacterLength(uint64_t m) {
     chars_->count = cut;
     cutRuns(runs_.get(), cut);
     // Line starts at or past the cut would point beyond the text.
-    while (lineOffsets_->count > firstEntry_ && offsetAt(lineOffsets_->count - 1) >= cut) --lineOffsets_->count;
+    while (lineOffsets_->count > firstEntry_ && offsetAt(lineOffsets_->count - 1) >= cut)
+        --lineOffsets_->count;
     if (length() == 0) reinitializeWithColumnCount(columnCount_);
 }
 
@@ -183,7 +192,8 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
     const uint8_t* bytes = chars_->bytes;
     uint64_t end = chars_->count;
     auto widthOf = [screen](char32_t c) {
-        return screen ? screen->logicalWidthForCharacter(c) : TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
+        return screen ? screen->logicalWidthForCharacter(c)
+                      : TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
     };
     uint64_t index;
     uint64_t runStart = firstRunAtLineOffset(position, &index);
@@ -244,7 +254,9 @@ std::string TTMultiLineBuffer::description() const {
     for (uint64_t i = firstRun_; i < runs_->count; ++i) {
         uint64_t from = std::max(start, head_);
         uint64_t to = start + runAt(i)->length;
-        if (to >= from) *static_cast<TTAttributeRun*>(TTBufferAppendObjects(live.get(), 1)) = {to - from, runAt(i)->attributes};
+        if (to >= from)
+            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(live.get(), 1)) = {to - from,
+                                                                                   runAt(i)->attributes};
         start = to;
     }
     uint64_t covered = runsTotal() - std::min(runsTotal(), head_);
@@ -256,11 +268,12 @@ std::string TTMultiLineBuffer::description() const {
         text += "$\n";
     }
     char header[160];
-    std::snprintf(header, sizeof header,
-                  "<TTMultiLineBuffer: %p> %llu chars, %llu chars covered by runs, columnCount=%llu, wrapped=%d",
-                  static_cast<const void*>(this), static_cast<unsigned long long>(length()),
-                  static_cast<unsigned long long>(covered), static_cast<unsigned long long>(columnCount_),
-                  isTextWrapped_ ? 1 : 0);
+    std::snprintf(
+        header, sizeof header,
+        "<TTMultiLineBuffer: %p> %llu chars, %llu chars covered by runs, columnCount=%llu, wrapped=%d",
+        static_cast<const void*>(this), static_cast<unsigned long long>(length()),
+        static_cast<unsigned long long>(covered), static_cast<unsigned long long>(columnCount_),
+        isTextWrapped_ ? 1 : 0);
     std::string result = std::string(header) + "\n\t" + std::to_string(live->count) +
                          " runs:" + TTAttributeRunsDescription(live.get()) + "\n\ttext: " + text;
     return covered == length() ? result : "!! Corrupted " + result;

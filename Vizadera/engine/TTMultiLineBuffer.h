@@ -92,8 +92,12 @@ public:
 private:
     TTMultiLineBuffer(TTBufferPtr chars, TTBufferPtr lineOffsets, TTBufferPtr runs, uint64_t columnCount);
 
-    uint64_t offsetAt(uint64_t physicalEntry) const { return TTBufferElements<uint64_t>(lineOffsets_.get())[physicalEntry]; }
-    const TTAttributeRun* runAt(uint64_t index) const { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
+    uint64_t offsetAt(uint64_t physicalEntry) const {
+        return TTBufferElements<uint64_t>(lineOffsets_.get())[physicalEntry];
+    }
+    const TTAttributeRun* runAt(uint64_t index) const {
+        return TTBufferElements<TTAttributeRun>(runs_.get()) + index;
+    }
     TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
     uint64_t runsTotal() const;
 

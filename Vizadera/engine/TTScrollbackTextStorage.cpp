@@ -244,8 +244,8 @@ void TTScrollbackTextStorage::setMark(uint64_t mark, uint64_t line) {
 
 void TTScrollbackTextStorage::truncateLineAttributes() {
     TTRange beyond{lineCount_, TTNotFound - lineCount_};
-    for (TTIndexSet* set : {&doubleHighTopLines_, &doubleHighBottomLines_, &doubleWideLines_, &markBookmarkLines_,
-                            &markPromptLines_}) {
+    for (TTIndexSet* set : {&doubleHighTopLines_, &doubleHighBottomLines_, &doubleWideLines_,
+                            &markBookmarkLines_, &markPromptLines_}) {
         set->removeIndexesInRange(beyond);
     }
 }
@@ -253,8 +253,8 @@ void TTScrollbackTextStorage::truncateLineAttributes() {
 void TTScrollbackTextStorage::truncateLineAttributesFromBeginningFrom(uint64_t oldCount, uint64_t newCount) {
     if (oldCount <= newCount) return;
     uint64_t removed = oldCount - newCount;
-    for (TTIndexSet* set : {&doubleHighTopLines_, &doubleHighBottomLines_, &doubleWideLines_, &markBookmarkLines_,
-                            &markPromptLines_}) {
+    for (TTIndexSet* set : {&doubleHighTopLines_, &doubleHighBottomLines_, &doubleWideLines_,
+                            &markBookmarkLines_, &markPromptLines_}) {
         set->shiftIndexesStartingAtIndex(removed, -static_cast<int64_t>(removed));
     }
 }
@@ -270,7 +270,8 @@ void TTScrollbackTextStorage::truncateToLineLength(uint64_t n) {
     }
     // Signed: a last block that starts with a continuation holds one entry more than it adds.
     while (blocks_.size() > 1 &&
-           static_cast<int64_t>(n) < static_cast<int64_t>(lineCount_) - static_cast<int64_t>(blocks_.back()->entryCount())) {
+           static_cast<int64_t>(n) <
+               static_cast<int64_t>(lineCount_) - static_cast<int64_t>(blocks_.back()->entryCount())) {
         releaseStorageListTail();
     }
     truncateLineAttributes();
@@ -328,8 +329,9 @@ void TTScrollbackTextStorage::truncateFromBeginningToExactLineLength(uint64_t n)
 void TTScrollbackTextStorage::truncateToCharacterLength(uint64_t m) {
     if (m >= characterCount_) return;
     uint64_t oldCount = lineCount_;
-    while (blocks_.size() > 1 && static_cast<int64_t>(m) < static_cast<int64_t>(characterCount_) -
-                                                             static_cast<int64_t>(TTMultiLineBuffer::kCapacity)) {
+    while (blocks_.size() > 1 &&
+           static_cast<int64_t>(m) <
+               static_cast<int64_t>(characterCount_) - static_cast<int64_t>(TTMultiLineBuffer::kCapacity)) {
         releaseStorageListHead();
     }
     truncateLineAttributesFromBeginningFrom(oldCount, lineCount_);
@@ -343,8 +345,9 @@ void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount)
     if (blocks_.empty()) return;
     if (columnCount > columnCount_ && columnCount_ > 0) {
         // Widening joins rows: more stored rows make up the lines wanted.
-        long double scaled = std::ceil(1.5L * static_cast<long double>(n) * static_cast<long double>(columnCount) /
-                                       static_cast<long double>(columnCount_));
+        long double scaled =
+            std::ceil(1.5L * static_cast<long double>(n) * static_cast<long double>(columnCount) /
+                      static_cast<long double>(columnCount_));
         n = scaled >= 18446744073709551615.0L ? UINT64_MAX : static_cast<uint64_t>(scaled);
     }
     uint64_t first = blocks_.size() - 1;

@@ -35,7 +35,9 @@ public:
     const TTMultiLineBuffer* bufferAtIndex(uint64_t index) const { return blocks_[index].get(); }
     // Holds a block for a reader on another thread (the reflow): while held it is never changed or
     // reused; the storage works on a copy instead.
-    std::shared_ptr<const TTMultiLineBuffer> retainedBufferAtIndex(uint64_t index) const { return blocks_[index]; }
+    std::shared_ptr<const TTMultiLineBuffer> retainedBufferAtIndex(uint64_t index) const {
+        return blocks_[index];
+    }
     uint64_t freeListCount() const { return freeList_.size(); }
 
     // Appends bytes with one set of attributes; doesBeginLine starts a new line.

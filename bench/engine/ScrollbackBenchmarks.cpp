@@ -39,7 +39,9 @@ namespace {
 
 class BenchScreen : public TTStorageScreen {
 public:
-    int logicalWidthForCharacter(char32_t c) const override { return TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow); }
+    int logicalWidthForCharacter(char32_t c) const override {
+        return TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
+    }
     uint64_t columnCount() const override { return 80; }
     TTRange scrollRange() const override { return {0, 0}; }
     bool isAlternateScreenActive() const override { return false; }
@@ -62,8 +64,8 @@ void appendRow(TTScrollbackTextStorage& storage, bool manyRuns) {
         for (uint64_t offset = 0; offset < kRow.size(); offset += 8) {
             TTVT100Attributes attributes;
             attributes.ansiForegroundColor = 1 + (offset / 8) % 6;
-            storage.appendUTF8Characters(bytes + offset, std::min<uint64_t>(8, kRow.size() - offset), attributes,
-                                         offset == 0);
+            storage.appendUTF8Characters(bytes + offset, std::min<uint64_t>(8, kRow.size() - offset),
+                                         attributes, offset == 0);
         }
     }
     const uint8_t lf = '\n';
@@ -86,7 +88,8 @@ void ScrollbackMemoryPerLine(benchmark::State& state) {
         uint64_t bytes = 0;
         for (uint64_t i = 0; i < storage->bufferCount(); ++i) {
             const TTMultiLineBuffer* block = storage->bufferAtIndex(i);
-            bytes += allocatedBytes(block->chars()) + allocatedBytes(block->runs()) + allocatedBytes(block->lineOffsets());
+            bytes += allocatedBytes(block->chars()) + allocatedBytes(block->runs()) +
+                     allocatedBytes(block->lineOffsets());
         }
         perLine = static_cast<double>(bytes) / static_cast<double>(lines);
         blockAllocations = static_cast<double>(made) / static_cast<double>(storage->bufferCount());
@@ -115,7 +118,11 @@ void ScrollbackSequentialRead(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines));
 }
-BENCHMARK(ScrollbackSequentialRead)->ArgName("lines")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollbackSequentialRead)
+    ->ArgName("lines")
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // The redraw's scrollback limit: new rows arrive, then the oldest go. The cost per call must follow
 // what is released, whatever the limit.
@@ -164,7 +171,8 @@ void ScrollbackSteadyStateAllocations(benchmark::State& state) {
         storage->truncateFromBeginningToExactLineLength(limit);
         rows += 30;
     }
-    double blocks = static_cast<double>(rows * (kRow.size() + 1)) / static_cast<double>(TTMultiLineBuffer::kCapacity);
+    double blocks =
+        static_cast<double>(rows * (kRow.size() + 1)) / static_cast<double>(TTMultiLineBuffer::kCapacity);
     state.counters["allocations_per_block"] = static_cast<double>(allocations.load() - before) / blocks;
     state.SetItemsProcessed(static_cast<int64_t>(rows));
 }

@@ -21,7 +21,8 @@ struct Active {
         screen.scrollback = scrollback.get();
         storage = TTActiveTextStorage::create(&screen, columns, rows);
     }
-    TTDisplayPosition write(const std::string& text, uint64_t row, uint64_t column, TTVT100Attributes a = {}) {
+    TTDisplayPosition write(const std::string& text, uint64_t row, uint64_t column,
+                            TTVT100Attributes a = {}) {
         return storage->overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), a,
                                                 {row, column});
     }

@@ -27,7 +27,8 @@ struct Line {
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
-    return out << line.text.size() << " bytes [" << line.text.substr(0, 40) << "] runs " << line.runs.substr(0, 200);
+    return out << line.text.size() << " bytes [" << line.text.substr(0, 40) << "] runs "
+               << line.runs.substr(0, 200);
 }
 
 std::string runsText(const TTBuffer* runs) {
@@ -55,7 +56,8 @@ struct ModelLine {
     }
     Line line() const {
         TTBufferPtr buffer(TTBufferCreate(sizeof(TTAttributeRun)));
-        for (const TTAttributeRun& run : runs) *static_cast<TTAttributeRun*>(TTBufferAppendObjects(buffer.get(), 1)) = run;
+        for (const TTAttributeRun& run : runs)
+            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(buffer.get(), 1)) = run;
         return {text, runsText(buffer.get())};
     }
 };
@@ -225,7 +227,8 @@ TEST(TTScrollbackTextStorage, ExactTruncationsAroundAStraddlingLine) {
         ASSERT_EQ(s.storage->lineCount(), n);
         s.storage->checkInvariants();
         s.appendLine("appended");
-        for (uint64_t i = 0; i < n; ++i) ASSERT_EQ(s.line(i).text, numbered(i, i < 10 ? kBlock / 10 + 3 : 20) + "\n");
+        for (uint64_t i = 0; i < n; ++i)
+            ASSERT_EQ(s.line(i).text, numbered(i, i < 10 ? kBlock / 10 + 3 : 20) + "\n");
         EXPECT_EQ(s.line(n), (Line{"appended\n", "9{}"}));
     }
     for (uint64_t n = 1; n < 14; ++n) {
@@ -298,11 +301,13 @@ TEST(TTScrollbackTextStorage, RandomAppendsAndTruncationsMatchAModel) {
                 model.back().append("\n", {});
             }
         } else if (choice < 98 && !model.empty()) {
-            uint64_t n = random() % 8 == 0 ? random() % (model.size() + 1) : model.size() - random() % (model.size() / 8 + 1);
+            uint64_t n = random() % 8 == 0 ? random() % (model.size() + 1)
+                                           : model.size() - random() % (model.size() / 8 + 1);
             s.storage->truncateToExactLineLength(n);
             if (n < model.size()) model.resize(n);
         } else if (!model.empty()) {
-            uint64_t n = random() % 8 == 0 ? random() % (model.size() + 1) : model.size() - random() % (model.size() / 8 + 1);
+            uint64_t n = random() % 8 == 0 ? random() % (model.size() + 1)
+                                           : model.size() - random() % (model.size() / 8 + 1);
             s.storage->truncateFromBeginningToExactLineLength(n);
             if (n < model.size()) model.erase(model.begin(), model.end() - static_cast<std::ptrdiff_t>(n));
         }
@@ -310,7 +315,8 @@ TEST(TTScrollbackTextStorage, RandomAppendsAndTruncationsMatchAModel) {
         mostBlocks = std::max(mostBlocks, s.storage->bufferCount());
         if (step % 50 == 0 || choice >= 96) {
             s.storage->checkInvariants();
-            for (uint64_t i = 0; i < model.size(); ++i) ASSERT_EQ(s.line(i), model[i].line()) << "step " << step << " line " << i;
+            for (uint64_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(s.line(i), model[i].line()) << "step " << step << " line " << i;
         }
     }
     EXPECT_GE(mostBlocks, 3u);
@@ -411,13 +417,13 @@ TEST(TTScrollbackTextStorage, HeldBlocksAreNeverChangedOrReused) {
     std::string firstText = first->description().substr(first->description().find('>'));
     std::string lastText = last->description().substr(last->description().find('>'));
 
-    s.appendLine("more");                                 // appends to the held last block
+    s.appendLine("more");                                     // appends to the held last block
     s.storage->truncateFromBeginningToExactLineLength(2900);  // drops lines from the held first block
     EXPECT_EQ(s.line(0).text, numbered(101, 99) + "\n");
     EXPECT_EQ(s.line(2900 - 1).text, "more\n");
     s.storage->checkInvariants();
 
-    s.storage->truncateToCharacterLength(1000);  // releases the (copied) front blocks
+    s.storage->truncateToCharacterLength(1000);                         // releases the (copied) front blocks
     for (uint64_t i = 0; i < 4000; ++i) s.appendLine(numbered(i, 99));  // new blocks from the free list
     s.storage->truncateToLineLength(0);
     s.storage->checkInvariants();
