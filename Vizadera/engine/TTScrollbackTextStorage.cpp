@@ -370,6 +370,25 @@ void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount)
 #endif
 }
 
+void TTScrollbackTextStorage::setColumnCount(uint64_t columnCount) {
+    if (columnCount != columnCount_) rewrapLinesToColumn(columnCount);
+}
+
+void TTScrollbackTextStorage::rewrapLinesToColumn(uint64_t columnCount) {
+    uint64_t column = 0;
+    for (uint64_t i = 0; i < blocks_.size(); ++i) {
+        TTMultiLineBuffer& block = mutableBlock(i);
+        uint64_t before = block.entryCount();
+        column = block.wrapToColumnCount(columnCount, column, screen_, true);
+        lineCount_ = lineCount_ + block.entryCount() - before;
+    }
+    columnCount_ = columnCount;
+    rewindCursor();
+#if HALVEX_CHECKS
+    checkInvariants();
+#endif
+}
+
 // --- Debugging --------------------------------------------------------------------------------
 
 std::string TTScrollbackTextStorage::description() const {

@@ -63,6 +63,11 @@ public:
 
     // Reflows the last (about) n lines to C columns now; the storage's own column count stays.
     void wrapLinesFromEnd(uint64_t n, uint64_t columnCount);
+    // Reflow of every stored row to a column count. Until the reflow runs on its own thread this is
+    // done at once, on the calling thread.
+    void setColumnCount(uint64_t columnCount);
+    void rewrapLines() { rewrapLinesToColumn(columnCount_); }
+    void rewrapLinesToColumn(uint64_t columnCount);
 
     std::string description() const;
     // Line count = total line entries - blocks marked as continued; a critical assertion if not.

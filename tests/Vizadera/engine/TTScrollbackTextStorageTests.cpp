@@ -433,3 +433,22 @@ TEST(TTScrollbackTextStorage, HeldBlocksAreNeverChangedOrReused) {
     EXPECT_EQ(middle->description().substr(middle->description().find('>')), middleText);
     EXPECT_EQ(first->entryCount(), 1311u);
 }
+
+TEST(TTScrollbackTextStorage, ReflowsEveryLineToANewColumnCount) {
+    Scrollback s;
+    std::vector<std::string> rows;
+    for (uint64_t i = 0; i < 3000; ++i) rows.push_back(numbered(i, 80));  // full rows, across three blocks
+    for (const std::string& row : rows) s.appendLine(row);
+    s.storage->setColumnCount(40);
+    EXPECT_EQ(s.storage->columnCount(), 40u);
+    ASSERT_EQ(s.storage->lineCount(), 6000u);
+    for (uint64_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(s.line(2 * i).text, rows[i].substr(0, 40)) << i;
+        ASSERT_EQ(s.line(2 * i + 1).text, rows[i].substr(40) + "\n") << i;
+    }
+    // Widening joins the rows again.
+    s.storage->setColumnCount(80);
+    ASSERT_EQ(s.storage->lineCount(), 3000u);
+    for (uint64_t i = 0; i < 3000; ++i) ASSERT_EQ(s.line(i).text, rows[i] + "\n") << i;
+    s.storage->checkInvariants();
+}
