@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -269,4 +270,57 @@ TEST(TTActiveTextStorage, Widths) {
     EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 3), 2u);  // the wide character does not fit
     EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 5), 8u);  // the mark comes with its base
     EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 80), text.size());
+}
+
+// Whatever the decoder asks, in range or not, rows stay consistent and nothing throws.
+TEST(TTActiveTextStorage, RandomOperationsKeepEveryRowConsistent) {
+    const std::string pieces[] = {
+        "a", "hello world", kHan, "e\xCC\x81", "\xCC\x81", std::string(30, 'z'), "\xF0\x9F\x98\x80"};
+    std::mt19937 random(5);
+    Active a(12, 6);
+    auto any = [&random](uint64_t bound) {
+        return random() % 8 == 0 ? bound + random() % 3 : random() % bound;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        a.screen.range = {random() % 6, random() % 7};
+        a.screen.alternate = random() % 4 == 0;
+        a.storage->setWrappingEnabled(random() % 5 != 0);
+        const std::string& text = pieces[random() % std::size(pieces)];
+        TTDisplayPosition at{any(a.storage->rowCount()), any(12)};
+        TTVT100Attributes attributes;
+        attributes.ansiForegroundColor = random() % 3;
+        switch (random() % 8) {
+            case 0:
+            case 1:
+                a.write(text, at.line, at.column, attributes);
+                break;
+            case 2:
+                a.insert(text, at.line, at.column);
+                break;
+            case 3:
+                a.storage->deleteUTF8Characters(random() % 14, at, random() % 2);
+                break;
+            case 4:
+                a.storage->deleteAndReverseWrapUTF8Characters(random() % 30, at);
+                break;
+            case 5:
+                a.storage->shiftLineRange({any(6), any(7)},
+                                          random() % 2 ? TTShiftDirection::Up : TTShiftDirection::Down,
+                                          random() % 8, 1);
+                break;
+            case 6:
+                a.storage->deleteCharactersInLineRange({any(6), any(7)}, 2);
+                break;
+            default:
+                if (random() % 10 == 0) a.storage->setRowCount(1 + random() % 8);
+        }
+        for (uint64_t r = 0; r < a.storage->rowCount(); ++r) {
+            TTAttributedString* row = a.storage->attributedStringForLine(r);
+            row->validate();
+            ASSERT_LE(row->width(), 12u) << "step " << step << " row " << r << ": " << row->description();
+        }
+        for (uint64_t r : a.storage->wrappedIndices()) ASSERT_LT(r, a.storage->rowCount());
+        if (step % 100 == 0) a.scrollback->checkInvariants();
+    }
+    EXPECT_GT(a.scrollback->lineCount(), 20u) << a.scrollback->lineCount();
 }
