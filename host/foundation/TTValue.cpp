@@ -121,7 +121,7 @@ TTObject* TTValue::objectValue() const {
 
 std::shared_ptr<TTObject> TTValue::sharedObjectValue() const {
     if (const auto* p = std::get_if<std::shared_ptr<TTObject>>(&storage_)) return *p;
-    if (TTObject* object = objectValue()) return object->weak_from_this().lock();
+    if (TTObject* object = objectValue()) return object->sharedFromThis();
     return nullptr;
 }
 
