@@ -50,6 +50,7 @@ void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& sta
 
 void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
     if (start >= end) return;
+    forgetWalk(start);
     uint64_t count = runCount();
     uint64_t firstRemoved = count;
     uint64_t removed = 0;
@@ -76,6 +77,7 @@ void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
 void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
     uint64_t index, runStart;
     findRun(start, index, runStart);
+    forgetWalk(start);
     auto* gap = static_cast<uint8_t*>(TTBufferInsertObjectsAtIndex(chars_.get(), 2, start));
     gap[0] = gap[1] = ' ';
     runAt(index)->length += 2;
@@ -83,12 +85,14 @@ void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
 }
 
 void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary) {
-    uint64_t current = 0;
-    uint64_t offset = 0;
     uint64_t count = chars_->count;
+    if (walkColumn_ > column || walkOffset_ > count) walkColumn_ = walkOffset_ = 0;
+    uint64_t current = walkColumn_;
+    uint64_t offset = walkOffset_;
     const uint8_t* bytes = chars_->bytes;
     auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
     uint64_t cellStart = 0;
+    uint64_t cellStartColumn = 0;
     while (offset < count) {
         // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
         uint8_t byte = bytes[offset];
@@ -101,6 +105,7 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
         TTTextCell cell = TTUnicodeNextCellUTF8(bytes, count, offset, widthOf);
         // Zero-width cells at the target are taken: marks stay with their base.
         if (current == column && cell.width >= 1) break;
+        cellStartColumn = current;
         current += static_cast<uint64_t>(cell.width);
         cellStart = offset;
         offset = cell.end;
@@ -108,6 +113,8 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     }
 
     if (current > column) {
+        walkColumn_ = cellStartColumn;
+        walkOffset_ = cellStart;
         splitWideCell(cellStart, offset);
         findRun(cellStart, insertionRunIndex_, insertionRunOffset_);
         insertionCharOffset_ = cellStart + 1;
@@ -115,6 +122,8 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
         return;
     }
 
+    walkColumn_ = current;
+    walkOffset_ = offset;
     if (fillingSpaceIfNecessary && current < column) {
         uint64_t n = column - current;
         auto* spaces = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), n));
@@ -165,6 +174,7 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
     } else {
         TTAttributeRunAppend(runs_.get(), length, attributes);
     }
+    forgetWalk(offset);
     std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
     width_ += width;
 }
@@ -192,8 +202,8 @@ void TTAttributedString::deleteCharactersInColumnRange(TTRange columns) {
     width_ -= insertionColumn_ - startColumn;
     removeBytes(start, end);
     // The start of the deletion stays a valid insertion point (the runs before it are untouched).
-    insertionColumn_ = startColumn;
-    insertionCharOffset_ = start;
+    insertionColumn_ = walkColumn_ = startColumn;
+    insertionCharOffset_ = walkOffset_ = start;
     insertionRunIndex_ = startRunIndex;
     insertionRunOffset_ = startRunOffset;
 }
@@ -204,9 +214,13 @@ void TTAttributedString::deleteAllCharacters() {
     width_ = 0;
     insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
     size_ = mark_ = ansiBackgroundColor_ = 0;
+    walkColumn_ = walkOffset_ = 0;
 }
 
-void TTAttributedString::updateWidth() { width_ = widthOfBytes(0, chars_->count); }
+void TTAttributedString::updateWidth() {
+    forgetWalk(0);
+    width_ = widthOfBytes(0, chars_->count);
+}
 
 void TTAttributedString::appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const {
     uint64_t line = storage->lineCount();
