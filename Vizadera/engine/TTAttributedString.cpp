@@ -1,6 +1,5 @@
 #include "Vizadera/engine/TTAttributedString.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
