@@ -83,7 +83,7 @@ private:
     void splitWideCell(uint64_t start, uint64_t end);
     // The text before a change at this byte is unchanged: the remembered walk stays good up to it.
     void forgetWalk(uint64_t changedOffset) const {
-        if (changedOffset < walkOffset_) walkColumn_ = walkOffset_ = 0;
+        if (changedOffset < walk_.offset) walk_ = {};
     }
 
     TTBufferPtr chars_;
@@ -98,8 +98,13 @@ private:
     uint64_t mark_ = 0;
     uint64_t ansiBackgroundColor_ = 0;
     // Where the last column walk stopped: a cell boundary and its column, the bytes before it
-    // unchanged since. Writes at or after it (the usual case: the next column) start there instead
-    // of at the start of the row.
-    mutable uint64_t walkColumn_ = 0;
-    mutable uint64_t walkOffset_ = 0;
+    // unchanged since, and a run whose predecessors all end at or before it. Writes at or after it
+    // (the usual case: the next column) start there instead of at the start of the row.
+    struct Walk {
+        uint64_t column = 0;
+        uint64_t offset = 0;
+        uint64_t runIndex = 0;
+        uint64_t runStart = 0;
+    };
+    mutable Walk walk_;
 };
