@@ -1,6 +1,10 @@
 # Shared build settings of the suite.
 
 set(HALVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+# GCC 12 reports -Wrestrict falsely for std::string concatenation at -O3 (GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND HALVEX_WARNINGS -Wno-restrict)
+endif()
 
 if(HALVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
