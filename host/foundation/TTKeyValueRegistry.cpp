@@ -1,8 +1,12 @@
 #include "host/foundation/TTKeyValueRegistry.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "host/foundation/TTKeyPathObservation.h"
+#include "host/foundation/TTLog.h"
+#include "host/foundation/TTMainQueue.h"
 #include "host/foundation/TTObject.h"
 
 // Announces a dependent key of its owner around every change of the key paths it derives from.
@@ -18,6 +22,25 @@ private:
     TTObject* owner_;
     std::string key_;
 };
+
+namespace {
+
+// Observed changes belong on the main thread (observers are told on the changing thread and
+// take no locks). Said once per key, so that a stray thread shows up in the log without
+// flooding it.
+void checkThread(const std::string& key) {
+    if (TTMainQueue::isMainThread() || !TTMainQueue::hasMainLoop()) return;
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    {
+        std::lock_guard lock(mutex);
+        if (!said.insert(key).second) return;
+    }
+    TTLog(TTLogLevel::Warning, "observed key \"%s\" changed off the main thread; its observers are told there",
+          key.c_str());
+}
+
+}  // namespace
 
 bool TTKeyValueRegistry::Registration::isDead() const {
     if (!observerLifeline->alive) return true;
@@ -200,6 +223,7 @@ void TTKeyValueRegistry::will(TTKeyValueChangeKind kind, const TTIndexSet* index
     }
     std::vector<RegistrationRef> recipients = snapshot(key);
     if (recipients.empty()) return;
+    checkThread(key);
 
     Pending change;
     change.depth = 1;
