@@ -125,6 +125,9 @@ void TTKeyValueRegistry::forget(const Registration& registration) {
 }
 
 void TTKeyValueRegistry::retire(const RegistrationRef& registration) {
+    // Retiring one registration can retire others (a key path lets go of its links), so one
+    // may come here twice.
+    if (!registration->active) return;
     registration->active = false;
     forget(*registration);
     auto found = registrations_.find(registration->keyPath);
