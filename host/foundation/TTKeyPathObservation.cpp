@@ -61,7 +61,7 @@ void TTKeyPathObservation::attach() { attachFrom(0, TTValue::weakObject(&root_))
 void TTKeyPathObservation::detach() { detachFrom(0); }
 
 void TTKeyPathObservation::attachFrom(size_t level, TTValue value) {
-    links_.resize(level);
+    detachFrom(level);
     // `value` holds each object while its link is made, so that an object a getter made just
     // now cannot vanish in between; one that nothing else holds dies afterwards, and the
     // chain simply ends there.
@@ -69,6 +69,7 @@ void TTKeyPathObservation::attachFrom(size_t level, TTValue value) {
         bool last = level + 1 == keys_.size();
         auto link = std::make_shared<Link>(weak_from_this(), level, object);
         links_.push_back(link);
+        pending_.push_back(0);
         // The last link passes the observer's own options on; the ones in the middle need the
         // notice before a change to capture the old value of the whole path.
         TTKeyValueObservingOptions options =
@@ -84,6 +85,9 @@ void TTKeyPathObservation::detachFrom(size_t level) {
     while (links_.size() > level) {
         std::shared_ptr<Link> link = std::move(links_.back());
         links_.pop_back();
+        // A change begun on an object we let go of will not send us its end.
+        depth_ -= pending_.back();
+        pending_.pop_back();
         link->cut(keys_[links_.size()]);
     }
 }
@@ -107,7 +111,9 @@ void TTKeyPathObservation::linkChanged(size_t level, const TTKeyValueChange& cha
         tell(change);
         return;
     }
+    if (level >= links_.size()) return;
     if (change.isPrior) {
+        ++pending_[level];
         if (depth_++ > 0) return;
         if (options_ & TTKeyValueObservingOptionOld) oldValue_ = pathValue();
         if (options_ & TTKeyValueObservingOptionPrior) {
@@ -119,12 +125,13 @@ void TTKeyPathObservation::linkChanged(size_t level, const TTKeyValueChange& cha
         return;
     }
     // The object at `level` has a new value for its key: follow it.
-    if (level < links_.size()) {
-        TTObject* holder = links_[level]->object();
-        detachFrom(level + 1);
-        attachFrom(level + 1, valueOrNull(*holder, keys_[level]));
+    TTObject* holder = links_[level]->object();
+    attachFrom(level + 1, valueOrNull(*holder, keys_[level]));
+    if (pending_[level] > 0) {
+        --pending_[level];
+        --depth_;
     }
-    if (depth_ > 0 && --depth_ > 0) return;
+    if (depth_ > 0) return;
     TTKeyValueChange after;
     after.oldValue = std::move(oldValue_);
     oldValue_ = TTValue();

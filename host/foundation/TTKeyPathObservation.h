@@ -43,6 +43,9 @@ private:
     TTKeyValueObservingOptions options_;
     void* context_;
     std::vector<std::shared_ptr<Link>> links_;
+    // Per link, the changes in the middle of the path it has announced but not yet ended; their
+    // sum is depth_, and the path's change is told when it returns to zero.
+    std::vector<int> pending_;
     int depth_ = 0;
     TTValue oldValue_;
 };

@@ -344,6 +344,32 @@ TEST(TTObjectObserving, KeyPathPriorNoticesAndAnObjectInTheMiddleThatDies) {
     EXPECT_EQ(recorder.notices.size(), 2u);
 }
 
+TEST(TTObjectObserving, KeyPathChangeEndedOnAnObjectLetGoInTheMeantime) {
+    // The object in the middle starts a change; before it ends, the root replaces that object.
+    // Its end never reaches the path, which must still tell this change and every later one.
+    auto root = makeNode("root");
+    auto oldMiddle = makeNode("m");
+    oldMiddle->setChild(makeNode("old"));
+    root->setChild(oldMiddle);
+    auto newMiddle = makeNode("n");
+    newMiddle->setChild(makeNode("new"));
+    Recorder recorder;
+    root->addObserver(&recorder, "child.child.name", kOld | kNew);
+    {
+        TTObject::ChangeScope change(oldMiddle.get(), "child");
+        root->setChild(newMiddle);
+    }
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.oldValue, TTValue("old"));
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("new"));
+    newMiddle->child()->setName("later");
+    root->setChild(oldMiddle);
+    ASSERT_EQ(recorder.notices.size(), 3u);
+    EXPECT_EQ(recorder.notices[1].change.newValue, TTValue("later"));
+    EXPECT_EQ(recorder.notices[2].change.newValue, TTValue("old"));
+    root->removeObserver(&recorder, "child.child.name");
+}
+
 TEST(TTObjectObserving, KeyPathsThroughObjectsThatAGetterMakesAfresh) {
     // Nothing but the answer holds such an object: observing and writing through it must not
     // touch it after it is gone.
