@@ -14,13 +14,21 @@ class TTKeyValueRegistry::DependencyObserver : public TTKeyValueObserver {
 public:
     DependencyObserver(TTObject* owner, std::string key) : owner_(owner), key_(std::move(key)) {}
     void observeValueForKeyPath(const std::string&, TTObject*, const TTKeyValueChange& change, void*) override {
-        if (change.isPrior) owner_->willChangeValueForKey(key_);
-        else owner_->didChangeValueForKey(key_);
+        if (change.isPrior) {
+            ++open_;
+            owner_->willChangeValueForKey(key_);
+        } else if (open_ > 0) {
+            --open_;
+            owner_->didChangeValueForKey(key_);
+        }
     }
+    // The changes it began and has not ended.
+    int open() const { return open_; }
 
 private:
     TTObject* owner_;
     std::string key_;
+    int open_ = 0;
 };
 
 namespace {
@@ -173,6 +181,9 @@ void TTKeyValueRegistry::releaseDependency(const std::string& key) {
     dependencies_.erase(found);
     for (const std::string& keyPath : dependency.keyPaths)
         owner_.removeObserver(dependency.observer.get(), keyPath, nullptr);
+    // Released between a change's beginning and its end (its last observer left while being
+    // told): close what it began, or the key would stay inside that change for good.
+    for (int i = dependency.observer->open(); i > 0; --i) abandon(key);
 }
 
 TTValue TTKeyValueRegistry::capture(const std::string& key, const std::optional<TTIndexSet>& indexes) const {

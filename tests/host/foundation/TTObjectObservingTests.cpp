@@ -368,6 +368,34 @@ TEST(TTObjectObserving, KeyPathChangeEndedOnAnObjectLetGoInTheMeantime) {
     EXPECT_EQ(recorder.notices[1].change.newValue, TTValue("later"));
     EXPECT_EQ(recorder.notices[2].change.newValue, TTValue("old"));
     root->removeObserver(&recorder, "child.child.name");
+
+    // The same when the change begun is one of the last key: its prior notice still gets an end.
+    Recorder priors;
+    root->addObserver(&priors, "child.child.name", kPrior | kNew);
+    {
+        TTObject::ChangeScope change(oldMiddle->child().get(), "name");
+        root->setChild(newMiddle);
+    }
+    ASSERT_EQ(priors.notices.size(), 2u);
+    EXPECT_TRUE(priors.notices[0].change.isPrior);
+    EXPECT_FALSE(priors.notices[1].change.isPrior);
+    EXPECT_EQ(priors.notices[1].change.newValue, TTValue("later"));
+    newMiddle->child()->setName("again");
+    EXPECT_EQ(priors.notices.size(), 4u);
+    root->removeObserver(&priors, "child.child.name");
+}
+
+TEST(TTObjectObserving, ADependentKeyReleasedWhileItsChangeIsOpenLeavesNothingOpen) {
+    auto node = makeNode("a");
+    Recorder leaving, later;
+    leaving.react = [&](const Notice&) { node->removeObserver(&leaving, "displayName"); };
+    node->addObserver(&leaving, "displayName", kPrior);
+    node->setName("b");  // the only observer leaves at the prior notice
+    node->addObserver(&later, "displayName", kNew);
+    node->setName("c");
+    ASSERT_EQ(later.notices.size(), 1u);
+    EXPECT_EQ(later.notices[0].change.newValue, TTValue("c/-"));
+    node->removeObserver(&later, "displayName");
 }
 
 TEST(TTObjectObserving, KeyPathsThroughObjectsThatAGetterMakesAfresh) {
