@@ -1,0 +1,134 @@
+#pragma once
+// The child process of one terminal session and the master side of its pseudo-terminal: start-up,
+// the write path towards the child, the window size, the two end notices and the exit action.
+
+#include "host/system/TTFileDescriptor.h"
+#include "host/system/TTProcessHandle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class TTIOManager;
+class TTShellProfile;
+class TTShellTabController;
+class TTShellOutputTarget;
+
+class TTShell : public std::enable_shared_from_this<TTShell> {
+    struct Token {};
+
+public:
+    // Starts the child; none when the start failed (the reason is on the tab's screen or in the log).
+    // `workingDirectoryURL` is a file URL, empty for none; the identifiers are text forms, empty for
+    // none (a new session identifier is made then).
+    static std::shared_ptr<TTShell> create(TTShellOutputTarget* target, TTShellProfile* profile,
+                                           TTShellTabController* controller, const std::string& customShell,
+                                           bool commandAsShell, const std::string& workingDirectoryURL,
+                                           const std::string& sessionClass, const std::string& restoreSession);
+    explicit TTShell(Token);
+    ~TTShell();
+    TTShell(const TTShell&) = delete;
+    TTShell& operator=(const TTShell&) = delete;
+
+    // Profile binding: the exit action follows the profile until an override fixes it.
+    void setProfile(TTShellProfile* profile);
+    TTShellProfile* profile() const { return profile_; }
+    int shellExitAction() const;
+    void setShellExitActionOverride(int action);
+
+    // Typed and pasted text: Japanese-encoding substitutions, optional eight-bit escaping, buffering.
+    void writeData(std::span<const uint8_t> bytes);
+    void writeData(std::span<const uint8_t> bytes, bool escapingCharacters);
+    // Bytes the decoder and the event encoder send (reports, key and mouse sequences): unchanged.
+    void writeProtocolData(std::span<const uint8_t> bytes);
+    void setShouldBufferWrites(bool buffer);
+    bool isBufferingWrites() const { return writeBuffer_.has_value(); }
+
+    void updateContentSize(double width, double height, int rowCount, int columnCount);
+    std::optional<std::string> exitStatusMessage(int waitStatus) const;
+
+    int fileDescriptor() const { return fd_.load(); }
+    int pid() const { return pid_.load(); }
+    int shellPid() const { return shellPid_.load(); }
+    int basePid() const { return basePid_; }
+    int exitStatus() const { return exitStatus_; }
+    TTShellTabController* controller() const { return controller_; }
+    TTShellOutputTarget* target() const { return target_.load(); }
+    std::string sessionClassID() const { return sessionClassID_; }
+    std::string sessionRestorationID() const { return sessionRestorationID_; }
+    std::string shellCommandName() const;
+    void setShellCommandName(const std::string& name);
+    std::string ptyPath() const { return ptyPath_; }
+    int ttyDevice();
+    std::string description() const;
+    bool usesLogin() const { return usrbinlogin_; }
+    bool commandAsShell() const { return commandAsShell_; }
+
+    // Stand-in for the running-process scan: the shell program is the direct child, unless a command
+    // runs in place of a shell. Records it as the process that ending the session hangs up.
+    bool isDirty();
+    // Records the shell program the process scan found; it is held by its pidfd from now on.
+    void setShellProcess(int pid);
+
+    // Child exit and the end notices.
+    static std::map<int, std::shared_ptr<TTShell>> runningShells();
+    static void childDidTerminate();
+    void childTerminated(int waitStatus);
+    void ioManagerDidEncounterError(TTIOManager& manager);
+    bool isRunning() const { return !childTerminated_.load() && !pipeClosed_.load(); }
+    bool childHasTerminated() const { return childTerminated_.load(); }
+    bool pipeHasClosed() const { return pipeClosed_.load(); }
+    bool exitActionApplied() const { return exitActionApplied_; }
+    void detachTarget();
+    // Ends the shell: hang-up, up to 3 s of waiting, then kill. Any thread.
+    void terminate();
+
+private:
+    friend class TTIOManager;
+    void masterDidClose() { fd_.store(-1); }
+    void processEnded();
+    void endOfTerminalSettled();
+    void sendToIOManager(std::vector<uint8_t> bytes);
+    bool start(const std::string& customShell, const std::string& workingDirectoryURL);
+
+    static void installChildExitHandling();
+    void registerChild(int pid, std::shared_ptr<TTProcessHandle> handle);
+    void addRunningShell(int pid);
+    static void removeRunningShell(int pid, const TTShell* shell);
+    // Collects our own child now when it has ended; true with its status.
+    bool collectChildNow(int& waitStatus);
+
+    TTShellTabController* controller_ = nullptr;   // not retained
+    TTShellProfile* profile_ = nullptr;            // not retained
+    std::atomic<TTShellOutputTarget*> target_{nullptr};  // not retained
+
+    std::atomic<int> fd_{-1};
+    std::atomic<int> pid_{-1};
+    std::atomic<int> shellPid_{0};
+    int basePid_ = 0;
+    int ttyDevice_ = -1;
+    std::string ptyPath_;
+    int exitStatus_ = 0;
+    std::atomic<bool> childTerminated_{true};
+    std::atomic<bool> pipeClosed_{true};
+    bool exitActionApplied_ = false;
+    bool commandAsShell_ = false;
+    bool usrbinlogin_ = false;
+    std::string loginCommand_;
+    std::string sessionClassID_;
+    std::string sessionRestorationID_;
+    int lastExitAction_ = 0;
+    std::optional<int> exitActionOverride_;
+    std::optional<std::vector<uint8_t>> writeBuffer_;
+
+    mutable std::mutex lock_;  // the end flags in terminate(), the descriptor's use, the names below
+    std::string shellCommandName_;
+    std::shared_ptr<TTProcessHandle> childHandle_;  // the forked child
+    std::shared_ptr<TTProcessHandle> shellHandle_;  // the shell program found by the scan
+};
