@@ -66,6 +66,12 @@ public:
         if (object) storage_ = std::shared_ptr<TTObject>(std::move(object));
     }
 
+    // A pointer would otherwise become a boolean: object references are made with a shared_ptr
+    // or weakObject(), strings with const char*.
+    template <typename T>
+        requires(!std::is_same_v<std::remove_cv_t<T>, char>)
+    TTValue(T*) = delete;
+
     // A reference that does not keep the object alive; it reads as null once the object is gone.
     static TTValue weakObject(TTObject* object);
     static TTValue data(const void* bytes, size_t length);
