@@ -128,9 +128,10 @@ void TTIOManager::signalIOThread() {
 // Ends a descriptor that reached end of file or an error; called holding the read lock.
 void TTIOManager::endLocked(Registration& reg) {
     if (reg.ended) return;
-    reg.ended = true;
     {
+        // Both locks: the write side reads the flag under the write lock alone.
         std::lock_guard writeGuard(writeLock_);
+        reg.ended = true;
         reg.writes.clear();
     }
     if (reg.shell) {
