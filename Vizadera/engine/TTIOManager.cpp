@@ -1,9 +1,9 @@
 #include "Vizadera/engine/TTIOManager.h"
 
-#include "Vizadera/engine/TTMainThread.h"
+#include "host/foundation/TTMainQueue.h"
 #include "Vizadera/engine/TTShell.h"
 #include "Vizadera/engine/TTShellTabController.h"
-#include "Vizadera/engine/TTThreadName.h"
+#include "host/foundation/TTThread.h"
 #include "host/foundation/TTLog.h"
 
 #include <algorithm>
@@ -141,7 +141,7 @@ void TTIOManager::endLocked(Registration& reg) {
 }
 
 void TTIOManager::IOThread() {
-    TTSetCurrentThreadName("com.velmora.terminal.tty-io");
+    TTThread::setCurrentName("com.velmora.terminal.tty-io");
     bool pending = false;  // output or an end waits for a hand-off
     bool repoll = false;
     std::vector<RegistrationPtr> regs;
@@ -276,7 +276,7 @@ void TTIOManager::IOThread() {
                 post = true;
             }
         }
-        if (post) TTPerformOnMainThread([this] { mainThread(); });
+        if (post) TTMainQueue::async([this] { mainThread(); });
     }
 }
 
