@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 TTIOManager* TTIOManager::sharedIOManager() {
     // Never destroyed: its thread runs for the whole process.
@@ -155,8 +156,10 @@ void TTIOManager::IOThread() {
         for (;;) {
             bool handOffOutstanding;
             {
+                // While a hand-off is outstanding, writes wait: its end must wake this poll.
                 std::lock_guard signalGuard(signalLock_);
                 handOffOutstanding = !didRunMainThread_;
+                if (handOffOutstanding) waitingForHandOff_ = true;
             }
             regs.clear();
             fds.clear();
@@ -274,6 +277,8 @@ void TTIOManager::IOThread() {
                 didRunMainThread_ = false;
                 pending = false;
                 post = true;
+            } else if (pending) {
+                waitingForHandOff_ = true;  // the finished hand-off wakes us to ask for the next
             }
         }
         if (post) TTMainQueue::async([this] { mainThread(); });
@@ -329,12 +334,14 @@ void TTIOManager::mainThread() {
         // whatever still runs on the terminal.
         shell->ioManagerDidEncounterError(*this);
     }
+    bool wake;
     {
         std::lock_guard signalGuard(signalLock_);
         didRunMainThread_ = true;
+        wake = std::exchange(waitingForHandOff_, false);
     }
     handOffs_.fetch_add(1, std::memory_order_relaxed);
-    signalIOThread();
+    if (wake) signalIOThread();
 }
 
 TTIOManager::Statistics TTIOManager::statistics() const {

@@ -301,6 +301,7 @@ void reaperTiming() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("Output throughput through real pseudo-terminals:\n");
     const uint64_t perSession[] = {64 * kMiB, 64 * kMiB, 16 * kMiB};
     const int sessions[] = {1, 8, 50};
