@@ -68,6 +68,8 @@ public:
     int ttyDevice();
     std::string description() const;
     bool usesLogin() const { return usrbinlogin_; }
+    // The started argument vector as one shell-quoted line, made at creation.
+    const std::string& loginCommand() const { return loginCommand_; }
     bool commandAsShell() const { return commandAsShell_; }
 
     // Stand-in for the running-process scan: the shell program is the direct child, unless a command

@@ -199,18 +199,26 @@ TEST(TTShell, TerminalEndingBeforeTheChild) {
     }
 }
 
-// The last output before an exit reaches the receiver before the exit action.
+// The last output before an exit reaches the receiver before the exit action, also when a
+// background process still holds the terminal (the child's exit is then seen first).
 TEST(TTShell, OutputJustBeforeExitIsDelivered) {
-    ShellSession s;
-    s.profile.exitAction = 2;
-    ASSERT_TRUE(s.start({kSh, "-c", "i=0; while [ $i -lt 2000 ]; do echo line$i; i=$((i+1)); done; exit 0"}));
-    size_t atExitAction = 0;
-    ASSERT_TRUE(runUntil([&] {
-        if (s.shell->exitActionApplied() && !atExitAction) atExitAction = s.output.size() + 1;
-        return atExitAction != 0;
-    }));
-    EXPECT_NE(s.output.find("line1999\r\n"), std::string::npos);
-    EXPECT_EQ(atExitAction - 1, s.output.size());
+    for (const char* holder : {"", "sleep 3 & "}) {
+        SCOPED_TRACE(holder);
+        ShellSession s;
+        s.profile.exitAction = 2;
+        std::string script = std::string(holder) + "i=0; while [ $i -lt 2000 ]; do echo line$i; i=$((i+1)); done; exit 3";
+        ASSERT_TRUE(s.start({kSh, "-c", script}));
+        auto started = std::chrono::steady_clock::now();
+        size_t atExitAction = 0;
+        ASSERT_TRUE(runUntil([&] {
+            if (s.shell->exitActionApplied() && !atExitAction) atExitAction = s.output.size() + 1;
+            return atExitAction != 0;
+        }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+        EXPECT_NE(s.output.find("line1999\r\n"), std::string::npos);
+        EXPECT_EQ(atExitAction - 1, s.output.size());
+        EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
+    }
 }
 
 // Our own children only: a helper started elsewhere keeps its exit status.
