@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +81,9 @@ bool runUntil(const std::function<bool()>& done, Clock::duration timeout = 60s) 
     auto deadline = Clock::now() + timeout;
     while (!done()) {
         if (Clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Blocks until an event comes (a hand-off, or the heartbeat timer): a spinning main
+        // thread would take CPU from the children and the I/O thread.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -307,11 +310,16 @@ void reaperTiming() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("Output throughput through real pseudo-terminals:\n");
+    QTimer heartbeat;
+    heartbeat.start(20);
+    // An optional argument runs one section: throughput, flow, cpu or latency.
+    std::string only = argc > 1 ? argv[1] : "";
+    auto wanted = [&](const char* section) { return only.empty() || only == section; };
+    if (wanted("throughput")) std::printf("Output throughput through real pseudo-terminals:\n");
     // Ceiling and session runs alternate, best of three each, so that a busy machine hurts both alike.
     const uint64_t perSession[] = {64 * kMiB, 64 * kMiB, 16 * kMiB};
     const int sessions[] = {1, 8, 50};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && wanted("throughput"); ++i) {
         double ceiling = 0;
         Throughput best;
         for (int run = 0; run < 3; ++run) {
@@ -325,13 +333,19 @@ int main(int argc, char** argv) {
                     100.0 * best.mbps / ceiling, ceiling, best.handOffsPerMiB, best.pollsPerMiB, best.cpuSeconds,
                     best.wallSeconds);
     }
-    std::printf("Flow control:\n");
-    stalledReceiver();
-    std::printf("I/O thread CPU:\n");
-    idleCPU();
-    std::printf("Latency and pacing:\n");
-    echoLatency();
-    pacedWrite();
-    reaperTiming();
+    if (wanted("flow")) {
+        std::printf("Flow control:\n");
+        stalledReceiver();
+    }
+    if (wanted("cpu")) {
+        std::printf("I/O thread CPU:\n");
+        idleCPU();
+    }
+    if (wanted("latency")) {
+        std::printf("Latency and pacing:\n");
+        echoLatency();
+        pacedWrite();
+        reaperTiming();
+    }
     return 0;
 }
