@@ -96,7 +96,8 @@ std::optional<TTPasswordEntry> TTPasswordEntryForCurrentUser() {
 }
 
 std::optional<std::string> TTShellCommandLine::pathForExecutable(std::string_view command, const char* pathVariable) {
-    // Cut at the first whitespace, unless the text starts with it.
+    if (command.find('\0') != std::string_view::npos) return std::nullopt;  // would name another file
+    // Cut at the first whitespace, unless that is the very first character: then not at all.
     std::size_t cut = command.size();
     const auto* bytes = reinterpret_cast<const uint8_t*>(command.data());
     const auto length = static_cast<int32_t>(command.size());
@@ -104,8 +105,8 @@ std::optional<std::string> TTShellCommandLine::pathForExecutable(std::string_vie
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        if (start > 0 && c >= 0 && TTStringAdditions::isWhitespaceOrNewline(static_cast<char32_t>(c))) {
-            cut = static_cast<std::size_t>(start);
+        if (c >= 0 && TTStringAdditions::isWhitespaceOrNewline(static_cast<char32_t>(c))) {
+            if (start > 0) cut = static_cast<std::size_t>(start);
             break;
         }
     }

@@ -1,5 +1,8 @@
 #include "Vizadera/engine/TTShellLanguage.h"
 
+#include "Vizadera/engine/TTEncodingConverter.h"
+#include "Vizadera/engine/TTStringEncodings.h"
+
 #include <locale.h>
 
 #include <fstream>
@@ -38,34 +41,6 @@ std::optional<TTUserLocale> userLocale(const std::function<std::optional<std::st
     return std::nullopt;
 }
 
-uint32_t coreEncodingForStringEncoding(uint32_t stringEncoding) {
-    if (stringEncoding & 0x80000000u) return stringEncoding & 0x7FFFFFFFu;
-    switch (stringEncoding) {
-        case 1: return 0x0600;       // ASCII
-        case 3: return 0x0920;       // EUC-JP
-        case 4: return 0x08000100;   // UTF-8
-        case 5: return 0x0201;       // ISO Latin 1
-        case 8: return 0x0420;       // Shift JIS (DOS Japanese)
-        case 9: return 0x0202;       // ISO Latin 2
-        case 11: return 0x0502;      // Windows Cyrillic
-        case 12: return 0x0500;      // Windows Latin 1
-        default: return 0xFFFFFFFFu;  // not known here
-    }
-}
-
-std::string localeCompliantStringFromEncoding(uint32_t coreEncoding) {
-    switch (coreEncoding) {
-        case 1: case 0x0420: case 0x0A01: return "SJIS";
-        case 0x0201: case 0x0500: return "ISO8859-1";
-        case 0x0202: return "ISO8859-2";
-        case 0x0502: return "CP1251";
-        case 0x0600: return "US-ASCII";
-        case 0x0920: return "eucJP";
-        case 0x08000100: return "UTF-8";
-        default: return "";
-    }
-}
-
 std::vector<std::string> candidateLocaleNames(const TTUserLocale& locale, const std::string& codeset) {
     std::vector<std::string> names;
     if (locale.identifier.empty()) return names;
@@ -94,7 +69,8 @@ std::optional<std::pair<std::string, std::string>> languageVariable(uint32_t str
                                                                     const std::optional<TTUserLocale>& locale,
                                                                     const TTLanguageLookups& lookups) {
     if (locale) {
-        const std::string codeset = localeCompliantStringFromEncoding(coreEncodingForStringEncoding(stringEncoding));
+        const std::string codeset =
+            TTEncodingConverter::localeCompliantStringFromEncoding(TTStringEncodingToCoreEncoding(stringEncoding));
         for (const auto& name : candidateLocaleNames(*locale, codeset)) {
             if (lookups.localeIsAccepted(name)) return std::pair<std::string, std::string>{"LANG", name};
         }

@@ -29,14 +29,6 @@ std::optional<TTUserLocale> userLocale(const std::function<std::optional<std::st
                                        const std::vector<std::string>& localeFiles = {"/etc/locale.conf",
                                                                                       "/etc/default/locale"});
 
-// The host's core encoding number of a host string-encoding number (4 is UTF-8; numbers with
-// the top bit set carry the core number in their low bits).
-uint32_t coreEncodingForStringEncoding(uint32_t stringEncoding);
-
-// The codeset name for a core encoding number, "" for one it does not know. A small stand-in
-// until the byte-stream decoder's table is here.
-std::string localeCompliantStringFromEncoding(uint32_t coreEncoding);
-
 // The locale names to try for a codeset, in order: "id.codeset", "lang_COUNTRY.codeset", "id",
 // "lang_COUNTRY", "lang", ending at the first that cannot be formed.
 std::vector<std::string> candidateLocaleNames(const TTUserLocale& locale, const std::string& codeset);
@@ -53,7 +45,8 @@ struct TTLanguageLookups {
     std::function<bool(const std::string&)> characterTypeIsAccepted = TTShellLanguage::characterTypeIsAccepted;
 };
 
-// {"LANG", name} for the first accepted candidate, else {"LC_CTYPE", "C.UTF-8"} when the
+// {"LANG", name} for the first accepted candidate, with the codeset of the string encoding
+// (TTEncodingConverter::localeCompliantStringFromEncoding), else {"LC_CTYPE", "C.UTF-8"} when the
 // character type accepts it, else none.
 std::optional<std::pair<std::string, std::string>> languageVariable(uint32_t stringEncoding,
                                                                     const std::optional<TTUserLocale>& locale,

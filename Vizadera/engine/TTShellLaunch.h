@@ -28,12 +28,17 @@ struct TTShellLaunch {
     TTExecVector envp;
     std::optional<std::string> workingDirectory;  // enter first; on failure, the home directory
     std::optional<std::string> homeDirectory;     // enter when there is no working directory
+    // What the child writes to standard error when it cannot enter one of them ("## cd DIR ##").
+    std::string workingDirectoryError;
+    std::string homeDirectoryError;
     bool usrbinlogin = false;
     bool commandAsShell = false;
     std::vector<std::string> screenMessages;  // for the session's screen, in order
     std::string loginCommand;                 // the vector that runs, as one quoted line
 };
 
-// Builds the environment, the command line and, for a vector through the login program, what
-// login would run with the variables login would set (see TTLoginEmulation).
+// Builds the environment and the command line; a vector through the login program becomes what
+// login would run (see TTLoginEmulation). Outside the installation environment the variables
+// login sets (HOME, USER, LOGNAME, SHELL, PATH) come from the user's entry on every road, since
+// the start environment has none of them.
 TTShellLaunch TTPrepareShellLaunch(const TTApplicationServices& services, const TTShellLaunchInputs& inputs);

@@ -16,8 +16,6 @@ namespace {
 
 bool isShellSpecial(char c) { return c != '\0' && kShellSpecialCharacters.find(c) != std::string_view::npos; }
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // Calls f(codePoint, offset, length) for each character; an invalid byte comes as -1, one byte long.
 template <typename F>
 void forEachCharacter(std::string_view text, F&& f) {
@@ -33,13 +31,10 @@ void forEachCharacter(std::string_view text, F&& f) {
     }
 }
 
-bool hasControlCharacter(std::string_view text) {
-    bool found = false;
-    forEachCharacter(text, [&](UChar32 c, std::size_t, std::size_t) {
-        if (c >= 0 && isControl(static_cast<char32_t>(c))) found = true;
-    });
-    return found;
-}
+// A shell reads a backslash before a line feed as a line continuation: the one character that
+// backslash escaping cannot carry. Every other character, controls included (U+001E marks a
+// space inside command words), reads back unchanged in the escaped form.
+bool hasLineFeed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
 void appendUTF8(std::string& out, UChar32 c) {
     char buffer[U8_MAX_LENGTH];
@@ -106,7 +101,7 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::string stringByShellQuotingArgument(std::string_view text) {
-    if (hasControlCharacter(text)) return singleQuoted(text);
+    if (hasLineFeed(text)) return singleQuoted(text);
     const bool hasNoQuoteCharacter = text.find_first_of("\\'~") != std::string_view::npos;
     const bool hasSpecial = text.find_first_of(kShellSpecialCharacters) != std::string_view::npos;
     if (hasNoQuoteCharacter || !hasSpecial) {
@@ -117,7 +112,7 @@ std::string stringByShellQuotingArgument(std::string_view text) {
 }
 
 std::string stringByEscapingPathAndInitialTilde(std::string_view text, bool escapeInitialTilde) {
-    if (hasControlCharacter(text)) return escapeInitialTilde ? singleQuoted(text) : singleQuotedKeepingTilde(text);
+    if (hasLineFeed(text)) return escapeInitialTilde ? singleQuoted(text) : singleQuotedKeepingTilde(text);
     const std::size_t from = (!escapeInitialTilde && !text.empty() && text[0] == '~') ? 1 : 0;
     return backslashEscaped(text, from);
 }
@@ -215,38 +210,69 @@ std::optional<std::string> stringByFindingPath(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// What vis leaves as it is under a UTF-8 character type: every character the C library calls
+// graphic, and the space; tab and newline are encoded too (they are asked for).
+bool isVisible(UChar32 c) {
+    if (c == ' ') return true;
+    switch (u_charType(c)) {
+        case U_CONTROL_CHAR:
+        case U_UNASSIGNED:
+        case U_SURROGATE:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return false;
+        case U_SPACE_SEPARATOR:
+            return c == 0x00A0 || c == 0x2007 || c == 0x202F;  // the no-break spaces are graphic
+        default:
+            return true;
+    }
+}
+
+// One byte of a value in vis's default style without backslashes: "^X", "M-x", "M^X", and
+// octal for a (meta) space and for the characters asked to be encoded (tab, newline).
+void appendVisualizedByte(std::string& out, unsigned char b, bool octal) {
+    const unsigned char low = b & 0x7F;
+    if (octal || low == ' ') {
+        out += '\\';
+        out += static_cast<char>('0' + ((b >> 6) & 3));
+        out += static_cast<char>('0' + ((b >> 3) & 7));
+        out += static_cast<char>('0' + (b & 7));
+        return;
+    }
+    if (b & 0x80) out += 'M';
+    if (low < 0x20 || low == 0x7F) {
+        out += '^';
+        out += low == 0x7F ? '?' : static_cast<char>(low + '@');
+    } else {
+        out += '-';
+        out += static_cast<char>(low);
+    }
+}
+
+}  // namespace
+
 std::string stringByVisualizingControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    const auto encodeByte = [&out](unsigned char b) {
-        const unsigned char low = b & 0x7F;
-        if (low == ' ') {  // a meta space reads as plain space text: octal, as vis does
-            out += '\\';
-            out += static_cast<char>('0' + ((b >> 6) & 7));
-            out += static_cast<char>('0' + ((b >> 3) & 7));
-            out += static_cast<char>('0' + (b & 7));
+    forEachCharacter(text, [&](UChar32 c, std::size_t offset, std::size_t length) {
+        if (c < 0) {  // not UTF-8: the byte itself is shown
+            appendVisualizedByte(out, static_cast<unsigned char>(text[offset]), false);
             return;
         }
-        if (b & 0x80) out += 'M';
-        if (low < 0x20 || low == 0x7F) {
-            out += '^';
-            out += low == 0x7F ? '?' : static_cast<char>(low + '@');
-        } else {
-            out += '-';
-            out += static_cast<char>(low);
-        }
-    };
-    forEachCharacter(text, [&](UChar32 c, std::size_t offset, std::size_t length) {
-        if (c >= 0 && !isControl(static_cast<char32_t>(c))) {
+        if (isVisible(c)) {
             out.append(text.substr(offset, length));
             return;
         }
-        if (c >= 0 && c < 0x80) {  // C0 controls and DEL: "^X"
-            out += '^';
-            out += c == 0x7F ? '?' : static_cast<char>(c + '@');
-            return;
+        // The character's value, byte by byte from its highest non-zero byte, as vis does.
+        const bool octal = c == '\t' || c == '\n';
+        bool started = false;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const auto b = static_cast<unsigned char>((static_cast<uint32_t>(c) >> shift) & 0xFF);
+            if (b != 0 || shift == 0) started = true;
+            if (started) appendVisualizedByte(out, b, octal);
         }
-        for (std::size_t i = 0; i < length; ++i) encodeByte(static_cast<unsigned char>(text[offset + i]));
     });
     return out;
 }

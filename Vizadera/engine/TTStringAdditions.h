@@ -23,14 +23,14 @@ bool isWhitespaceOrNewline(char32_t c);
 
 // Quoted as one shell argument. Text holding a backslash, "'" or "~", or no shell-special
 // character at all, is escaped (a leading "~" stays unescaped so that it still expands);
-// other text is wrapped in single quotes. Text with control characters is always single-quoted
-// ("'\''" for a quote), because a backslash before a line feed would be read as a line
-// continuation and the argument would change.
+// other text is wrapped in single quotes. Text with a line feed is always single-quoted ("'\''"
+// for a quote), because a backslash before a line feed is read as a line continuation and the
+// argument would change.
 std::string stringByShellQuotingArgument(std::string_view text);
 
 // A backslash before every shell-special character; a leading "~" is skipped unless
-// escapeInitialTilde. Text with control characters is single-quoted instead (a leading
-// "~name/" kept outside the quotes when the tilde is not escaped), for the same reason.
+// escapeInitialTilde. Text with a line feed is single-quoted instead (a leading "~name/" kept
+// outside the quotes when the tilde is not escaped), for the same reason.
 std::string stringByEscapingPathAndInitialTilde(std::string_view text, bool escapeInitialTilde);
 inline std::string stringByEscapingPath(std::string_view text) { return stringByEscapingPathAndInitialTilde(text, false); }
 inline std::string escapedFilename(std::string_view text) { return stringByEscapingPathAndInitialTilde(text, true); }
@@ -46,10 +46,11 @@ std::optional<std::string> filePathFromFileURL(std::string_view text);
 // escapes removed and unescaped trailing whitespace cut. None for anything else.
 std::optional<std::string> stringByFindingPath(std::string_view text);
 
-// Control characters made visible in the style of the C library's vis with tabs and newlines
-// encoded and backslashes left alone: "^A", "^?", "M-x", "M^A" and "\240" forms; printable
-// characters (any valid UTF-8 outside Cc) pass unchanged, invalid bytes are shown by byte. Works
-// on the bytes directly, so no process locale is switched.
+// Control characters made visible as the C library's vis does under a UTF-8 character type,
+// in its default style with tabs and newlines encoded and no backslashes doubled: "^A", "^?",
+// "\011" for a tab, "\012" for a newline, "M^E" for U+0085; graphic characters pass
+// unchanged. Invalid bytes are shown as their byte value ("M-i"), so the result is always
+// UTF-8. Works on the bytes directly: the process's locale is never switched.
 std::string stringByVisualizingControlCharacters(std::string_view text);
 
 // Every CR LF becomes one CR, then every remaining LF a CR.

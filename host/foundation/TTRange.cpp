@@ -1,5 +1,10 @@
 #include "host/foundation/TTRange.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 std::string TTRange::description() const {
-    return "{" + std::to_string(location) + ", " + std::to_string(length) + "}";
+    char text[48];
+    std::snprintf(text, sizeof text, "{%" PRIu64 ", %" PRIu64 "}", location, length);
+    return text;
 }

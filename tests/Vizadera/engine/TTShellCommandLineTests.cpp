@@ -140,9 +140,12 @@ TEST_F(ProgramsFixture, PathForExecutable) {
     EXPECT_EQ(TTShellCommandLine::pathForExecutable("tool --help me", path), bin + "/tool");
     EXPECT_EQ(TTShellCommandLine::pathForExecutable(bin + "/./dir/../tool", path), bin + "/tool");
     EXPECT_EQ(TTShellCommandLine::pathForExecutable("tool", ("/nonexistent::" + bin).c_str()), bin + "/tool");
-    for (const std::string name : {"empty", "plain", "dir", "missing", "", " tool"})
+    EXPECT_EQ(TTShellCommandLine::pathForExecutable("tool\u2003x", path), bin + "/tool");  // Unicode whitespace
+    EXPECT_EQ(TTShellCommandLine::pathForExecutable("tool\x1ex", path), std::nullopt);    // U+001E does not cut
+    for (const std::string name : {"empty", "plain", "dir", "missing", "", " tool", " tool x"})
         EXPECT_EQ(TTShellCommandLine::pathForExecutable(name, path), std::nullopt) << name;
     EXPECT_EQ(TTShellCommandLine::pathForExecutable(bin + "/empty", path), std::nullopt);
+    EXPECT_EQ(TTShellCommandLine::pathForExecutable(bin + std::string("/tool\0x", 7), path), std::nullopt);
     EXPECT_EQ(TTShellCommandLine::pathForExecutable("/bin/sh", ""), "/bin/sh");
 }
 

@@ -94,7 +94,7 @@ TEST(TTShell, ChildInheritsNoDescriptorsAndDefaultSignals) {
     int stray = open("/dev/null", O_RDONLY);  // not close-on-exec, as other code might leave one
 
     ShellSession second;
-    bool started = second.start({kSh, "-c", "ls -l /proc/$$/fd; grep -E '^Sig(Blk|Ign)' /proc/$$/status; echo END"});
+    bool started = second.start({kSh, "-c", "ls -l /proc/$$/fd; grep -E '^Sig(Blk|Ign)' /proc/self/status; echo END"});
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGUSR2, &previousAction, nullptr);
     close(stray);

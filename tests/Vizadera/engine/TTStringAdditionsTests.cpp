@@ -55,8 +55,11 @@ TEST(TTStringAdditions, ShellQuotingArgument) {
         {"a\\b c", "a\\\\b\\ c"},
         {"$(rm -rf x); `y`", "'$(rm -rf x); `y`'"},
         {"é ü", "'é ü'"},
-        // Control characters: single quotes, since a backslash before LF is a line continuation.
+        // A line feed: single quotes, since a backslash before it is a line continuation.
         {"a\nb", "'a\nb'"},
+        // Other controls keep the escaped form; U+001E marks a space inside command words.
+        {"a\x1e" "b", "a\x1e" "b"},
+        {"x\ty~", "x\\\ty\\~"},
         {"it's\n", "'it'\\''s\n'"},
         {"~/x\ny", "'~/x\ny'"},
     };
@@ -64,7 +67,8 @@ TEST(TTStringAdditions, ShellQuotingArgument) {
 }
 
 TEST(TTStringAdditions, ShellReadsQuotedArgumentBackUnchanged) {
-    for (const std::string text : {"a b", "it's", "x~y", "a\\b", "a\nb", "it's\n\tx", "$HOME;|&<>()*?[]#=%{},:\"!"}) {
+    for (const std::string text : {"a b", "it's", "x~y", "a\\b", "a\nb", "it's\n\tx", "$HOME;|&<>()*?[]#=%{},:\"!",
+                                   "a\x1e" "b c", "tab\there\r\x1b[0m"}) {
         EXPECT_EQ(shellReadsBack(stringByShellQuotingArgument(text)), text) << text;
         EXPECT_EQ(shellReadsBack(escapedFilename(text)), text) << text;
     }
@@ -79,6 +83,7 @@ TEST(TTStringAdditions, PathEscaping) {
     EXPECT_EQ(stringByEscapingPath("~/a\nb"), "~/'a\nb'");
     EXPECT_EQ(stringByEscapingPath("/a\nb"), "'/a\nb'");
     EXPECT_EQ(escapedFilename("~/a\nb"), "'~/a\nb'");
+    EXPECT_EQ(escapedFilename("a\x1e" "b c"), "a\x1e" "b\\ c");
 }
 
 TEST(TTStringAdditions, EscapedForSecurity) {
@@ -107,13 +112,14 @@ TEST(TTStringAdditions, FindingPath) {
 
 TEST(TTStringAdditions, VisualizingControlCharacters) {
     const std::vector<Case> cases = {
-        {"plain \\ text é", "plain \\ text é"},
-        {"a\tb\nc", "a^Ib^Jc"},
-        {std::string("\x01\x1b\x7f", 3), "^A^[^?"},
+        {"plain \\ text é \u00a0\u00ad\U0001F600", "plain \\ text é \u00a0\u00ad\U0001F600"},
+        {"a\tb\nc", "a\\011b\\012c"},
+        {std::string("\x01\x1b\x7f\r", 4), "^A^[^?^M"},
         {std::string(1, '\0') + "x", "^@x"},
-        {"\u0085", "M-BM^E"},        // a C1 control, shown byte by byte
-        {"\xe9x", "M-ix"},            // an invalid byte
-        {"\xa0", "\\240"},            // meta space in octal
+        {"\u0085\u009b", "M^EM^["},  // C1 controls by value
+        {"\u2028\u3000", "\\040-(-0^@"},  // separators that are not graphic, by value bytes
+        {"\xe9x", "M-ix"},                // invalid bytes by byte value
+        {"\xa0", "\\240"},
         {"\xff", "M^?"},
     };
     for (const auto& c : cases) {

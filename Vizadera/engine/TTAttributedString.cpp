@@ -1,0 +1,232 @@
+#include "Vizadera/engine/TTAttributedString.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "Vizadera/engine/TTStorageScreen.h"
+#include "host/foundation/TTCriticalAssertion.h"
+#include "host/foundation/TTUnicode.h"
+
+namespace {
+
+TTBufferPtr createBuffer(uint64_t elementSize, uint64_t unitSize, const char* what) {
+    TTBufferPtr buffer(TTBufferCreateWithUnitSize(elementSize, unitSize));
+    if (!buffer) TTCriticalAllocationFailure(what);
+    return buffer;
+}
+
+}  // namespace
+
+TTAttributedString::TTAttributedString(TTStorageScreen* screen)
+    : chars_(createBuffer(1, 40, "chars")), runs_(createBuffer(sizeof(TTAttributeRun), 128, "runs")), screen_(screen) {}
+
+int TTAttributedString::widthOfCharacter(char32_t character) const {
+    if (character >= 0x20 && character <= 0x7E) return 1;
+    if (screen_) return screen_->logicalWidthForCharacter(character);
+    return TTUnicodeCharacterWidth(character, TTAmbiguousWidth::Narrow);
+}
+
+uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
+    uint64_t width = 0;
+    const uint8_t* bytes = chars_->bytes;
+    while (start < end) width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, end, start)));
+    return width;
+}
+
+void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& start) const {
+    index = 0;
+    start = 0;
+    uint64_t count = runCount();
+    while (index < count && start + runAt(index)->length <= offset) {
+        start += runAt(index)->length;
+        ++index;
+    }
+}
+
+void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
+    if (start >= end) return;
+    uint64_t count = runCount();
+    uint64_t firstRemoved = count;
+    uint64_t removed = 0;
+    uint64_t runStart = 0;
+    for (uint64_t i = 0; i < count && runStart < end; ++i) {
+        TTAttributeRun* run = runAt(i);
+        uint64_t runEnd = runStart + run->length;
+        if (runEnd > start || (run->length == 0 && runStart == start)) {
+            if (runStart >= start && runEnd <= end) {
+                if (removed == 0) firstRemoved = i;
+                ++removed;
+            } else {
+                run->length -= std::min(runEnd, end) - std::max(runStart, start);
+            }
+        }
+        runStart = runEnd;
+    }
+    if (removed > 0) TTBufferRemoveObjectsInRange(runs_.get(), TTMakeRange(firstRemoved, removed));
+    TTBufferRemoveObjectsInRange(chars_.get(), TTMakeRange(start, std::min(end, chars_->count) - start));
+}
+
+// A 2-column cell cut by the insertion point becomes two spaces with the attributes of its first
+// byte; its combining marks go with it.
+void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
+    uint64_t index, runStart;
+    findRun(start, index, runStart);
+    auto* gap = static_cast<uint8_t*>(TTBufferInsertObjectsAtIndex(chars_.get(), 2, start));
+    gap[0] = gap[1] = ' ';
+    runAt(index)->length += 2;
+    removeBytes(start + 2, end + 2);
+}
+
+void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary) {
+    uint64_t current = 0;
+    uint64_t offset = 0;
+    uint64_t count = chars_->count;
+    const uint8_t* bytes = chars_->bytes;
+    auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
+    uint64_t cellStart = 0;
+    // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
+    while (offset < count && current < column) {
+        uint8_t byte = bytes[offset];
+        if (byte < 0x20 || byte > 0x7E || (offset + 1 < count && bytes[offset + 1] >= 0x80)) break;
+        ++offset;
+        ++current;
+    }
+    while (offset < count) {
+        TTTextCell cell = TTUnicodeNextCellUTF8(bytes, count, offset, widthOf);
+        // Zero-width cells at the target are taken: marks stay with their base.
+        if (current == column && cell.width >= 1) break;
+        current += static_cast<uint64_t>(cell.width);
+        cellStart = offset;
+        offset = cell.end;
+        if (current > column) break;
+    }
+
+    if (current > column) {
+        splitWideCell(cellStart, offset);
+        findRun(cellStart, insertionRunIndex_, insertionRunOffset_);
+        insertionCharOffset_ = cellStart + 1;
+        insertionColumn_ = column;
+        return;
+    }
+
+    if (fillingSpaceIfNecessary && current < column) {
+        uint64_t n = column - current;
+        auto* spaces = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), n));
+        std::memset(spaces, ' ', n);
+        TTAttributeRunAppend(runs_.get(), n, TTVT100EraseAttributes(ansiBackgroundColor_));
+        width_ += n;
+        insertionColumn_ = column;
+        insertionCharOffset_ = chars_->count;
+        insertionRunIndex_ = runCount();
+        insertionRunOffset_ = chars_->count;
+        return;
+    }
+
+    insertionColumn_ = current;
+    insertionCharOffset_ = offset;
+    findRun(offset, insertionRunIndex_, insertionRunOffset_);
+    // A tab entered in the middle is no longer one tab.
+    if (insertionRunIndex_ < runCount() && offset > insertionRunOffset_ && runAt(insertionRunIndex_)->attributes.tab) {
+        runAt(insertionRunIndex_)->attributes.tab = 0;
+    }
+}
+
+void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
+                                              const TTVT100Attributes& attributes, uint64_t column) {
+    if (length == 0 || !bytes) return;
+    advanceInsertionPointToColumn(column, true);
+    uint64_t offset = insertionCharOffset_;
+    uint64_t index = insertionRunIndex_;
+    if (index < runCount()) {
+        TTAttributeRun run = *runAt(index);
+        uint64_t runStart = insertionRunOffset_;
+        if (TTAttributesMerge(attributes, run.attributes)) {
+            runAt(index)->length += length;
+        } else if (offset == runStart + run.length) {
+            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index + 1)) = {length, attributes};
+        } else if (offset == runStart) {
+            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index)) = {length, attributes};
+        } else {
+            auto* split = static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 2, index + 1));
+            split[0] = {length, attributes};
+            split[1] = {runStart + run.length - offset, run.attributes};
+            runAt(index)->length = offset - runStart;
+        }
+    } else {
+        TTAttributeRunAppend(runs_.get(), length, attributes);
+    }
+    std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
+    width_ += width;
+}
+
+void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
+                                                 const TTVT100Attributes& attributes, uint64_t column) {
+    if (length == 0 || !bytes) return;
+    deleteCharactersInColumnRange(TTMakeRange(column, width));
+    insertUTF8Characters(bytes, length, width, attributes, column);
+}
+
+void TTAttributedString::deleteCharactersInColumnRange(TTRange columns) {
+    if (columns.length == 0) return;
+    uint64_t endColumn = columns.length > UINT64_MAX - columns.location ? UINT64_MAX : columns.end();
+    advanceInsertionPointToColumn(columns.location, false);
+    // Zero-width code points with no base sit ahead of column 0: a deletion from column 0 takes
+    // them with it, so erasing the start of a row leaves no stray mark.
+    if (columns.location == 0) insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
+    uint64_t start = insertionCharOffset_;
+    uint64_t startColumn = insertionColumn_;
+    uint64_t startRunIndex = insertionRunIndex_;
+    uint64_t startRunOffset = insertionRunOffset_;
+    advanceInsertionPointToColumn(endColumn, false);
+    uint64_t end = insertionCharOffset_;
+    width_ -= insertionColumn_ - startColumn;
+    removeBytes(start, end);
+    // The start of the deletion stays a valid insertion point (the runs before it are untouched).
+    insertionColumn_ = startColumn;
+    insertionCharOffset_ = start;
+    insertionRunIndex_ = startRunIndex;
+    insertionRunOffset_ = startRunOffset;
+}
+
+void TTAttributedString::deleteAllCharacters() {
+    chars_->count = 0;
+    runs_->count = 0;
+    width_ = 0;
+    insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
+    size_ = mark_ = ansiBackgroundColor_ = 0;
+}
+
+void TTAttributedString::updateWidth() { width_ = widthOfBytes(0, chars_->count); }
+
+void TTAttributedString::getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const {
+    if (chars) TTBufferAppendBuffer(chars, chars_.get());
+    if (runs) TTBufferAppendBuffer(runs, runs_.get());
+}
+
+void TTAttributedString::validate() const {
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < runCount(); ++i) {
+        total += runAt(i)->length;
+        TTCriticalAssert(total <= chars_->count, "TTLOG_ASSERT_CRITICAL");
+    }
+    TTCriticalAssert(total == chars_->count, "TTLOG_ASSERT_CRITICAL");
+    TTCriticalAssert(widthOfBytes(0, chars_->count) == width_, "TTLOG_ASSERT_CRITICAL");
+    if (insertionRunIndex_ < runCount()) {
+        const TTAttributeRun* run = runAt(insertionRunIndex_);
+        TTCriticalAssert(run->length < 0xFFFFFFFFull, "TTLOG_ASSERT_CRITICAL");
+        uint64_t runStart = 0;
+        for (uint64_t i = 0; i < insertionRunIndex_; ++i) runStart += runAt(i)->length;
+        TTCriticalAssert(runStart == insertionRunOffset_, "TTLOG_ASSERT_CRITICAL");
+        TTCriticalAssert(insertionCharOffset_ >= runStart && insertionCharOffset_ <= runStart + run->length,
+                         "TTLOG_ASSERT_CRITICAL");
+    }
+}
+
+std::string TTAttributedString::description() const {
+    char header[64];
+    std::snprintf(header, sizeof header, "<TTAttributedString: %p>", static_cast<const void*>(this));
+    std::string text(reinterpret_cast<const char*>(chars_->bytes), chars_->count);
+    return std::string(header) + "\n\t" + std::to_string(runCount()) + " runs:" + TTAttributeRunsDescription(runs_.get()) +
+           "\n\ttext: {" + text + "}";
+}

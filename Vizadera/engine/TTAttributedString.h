@@ -1,0 +1,84 @@
+#pragma once
+// One row of the active area: UTF-8 bytes (well formed, no LF) and the attribute runs covering
+// them, with the display width they use and an insertion point that maps a column to a byte.
+
+#include <cstdint>
+#include <string>
+
+#include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTVT100Attributes.h"
+#include "host/foundation/TTRange.h"
+
+class TTStorageScreen;
+class TTScrollbackTextStorage;
+
+class TTAttributedString {
+public:
+    // screen is not owned and may be null (widths then follow the narrow rule).
+    explicit TTAttributedString(TTStorageScreen* screen);
+    ~TTAttributedString() = default;
+    TTAttributedString(const TTAttributedString&) = delete;
+    TTAttributedString& operator=(const TTAttributedString&) = delete;
+
+    // Inserts bytes of the given width at a column, pushing the text right of it (no truncation).
+    // A column beyond the text is reached by erase-colour spaces.
+    void insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
+                              const TTVT100Attributes& attributes, uint64_t column);
+    // Replaces the columns [column, column + width) with the bytes.
+    void overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
+                                 const TTVT100Attributes& attributes, uint64_t column);
+    // Removes the characters of a column range; the text right of it moves left.
+    void deleteCharactersInColumnRange(TTRange columns);
+    // Empties the row and resets width, insertion point, size, mark and erase colour.
+    void deleteAllCharacters();
+
+    void advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary);
+    void updateWidth();
+
+    // Appends copies of the bytes and runs; either buffer may be null.
+    void getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const;
+
+    // The row's own buffers (the screen's pull-back fills them directly, then calls updateWidth).
+    TTBuffer* chars() const { return chars_.get(); }
+    TTBuffer* runs() const { return runs_.get(); }
+    uint64_t width() const { return width_; }
+    uint64_t size() const { return size_; }
+    void setSize(uint64_t size) { size_ = size; }
+    uint64_t mark() const { return mark_; }
+    void setMark(uint64_t mark) { mark_ = mark; }
+    uint64_t ansiBackgroundColor() const { return ansiBackgroundColor_; }
+    void setAnsiBackgroundColor(uint64_t color) { ansiBackgroundColor_ = color; }
+    TTStorageScreen* screen() const { return screen_; }
+
+    uint64_t insertionColumn() const { return insertionColumn_; }
+    uint64_t insertionCharOffset() const { return insertionCharOffset_; }
+    uint64_t insertionRunIndex() const { return insertionRunIndex_; }
+    uint64_t insertionRunOffset() const { return insertionRunOffset_; }
+
+    // Debugging aid: a critical assertion when runs, bytes, width or insertion point disagree.
+    void validate() const;
+    std::string description() const;
+
+private:
+    int widthOfCharacter(char32_t character) const;
+    uint64_t widthOfBytes(uint64_t start, uint64_t end) const;
+    TTAttributeRun* runAt(uint64_t index) const { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
+    uint64_t runCount() const { return runs_->count; }
+    // The run holding byte offset (run count at the end of the row) and where it starts.
+    void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const;
+    // Removes bytes [start, end): runs inside go, runs partly covered shrink.
+    void removeBytes(uint64_t start, uint64_t end);
+    void splitWideCell(uint64_t start, uint64_t end);
+
+    TTBufferPtr chars_;
+    TTBufferPtr runs_;
+    uint64_t width_ = 0;
+    uint64_t insertionColumn_ = 0;
+    uint64_t insertionCharOffset_ = 0;
+    uint64_t insertionRunIndex_ = 0;
+    uint64_t insertionRunOffset_ = 0;
+    TTStorageScreen* screen_;
+    uint64_t size_ = 0;
+    uint64_t mark_ = 0;
+    uint64_t ansiBackgroundColor_ = 0;
+};

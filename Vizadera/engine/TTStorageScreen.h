@@ -1,0 +1,34 @@
+#pragma once
+// The screen as its text stores see it: the few things rows, the active area and the scrollback
+// ask of their owner. TTLogicalScreen implements it; tests use a small stand-in. The stores hold
+// it as a back-pointer they do not own.
+
+#include <cstdint>
+
+#include "host/foundation/TTRange.h"
+
+class TTScrollbackTextStorage;
+
+class TTStorageScreen {
+public:
+    virtual ~TTStorageScreen() = default;
+
+    // Columns of a code point that is not printable ASCII (0, 1 or 2). The scrollback's reflow
+    // thread calls this too, so it may read only the ambiguous-width switch.
+    virtual int logicalWidthForCharacter(char32_t character) const = 0;
+
+    // Column count the scrollback starts with.
+    virtual uint64_t columnCount() const = 0;
+
+    // Scroll region set by the decoder; {0, 0} until it sets one.
+    virtual TTRange scrollRange() const = 0;
+    virtual bool isAlternateScreenActive() const = 0;
+    virtual TTScrollbackTextStorage* scrollbackStorage() = 0;
+
+    virtual void markRowAsDirty(uint64_t row) = 0;
+    virtual void markLinesInRangeAsDirty(TTRange lines) = 0;
+    virtual void setIsBlitSafe(bool blitSafe) = 0;
+
+    // Drops cached UTF-16 offsets from an absolute line on.
+    virtual void truncateUnicharOffsetCacheAtLine(uint64_t line) = 0;
+};

@@ -1,0 +1,127 @@
+#pragma once
+// Unicode helpers on ICU: UTF-8 stepping, lenient UTF-8 to UTF-16 conversion, NFC, the display
+// width of a code point and the text cell, the one unit in which columns and text offsets meet.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Ill-formed input decodes to this, one per maximal ill-formed subsequence.
+inline constexpr char32_t TTUnicodeReplacementCharacter = 0xFFFD;
+
+// --- UTF-8 stepping ---------------------------------------------------------------------------
+
+// Decodes the code point at bytes[offset] (offset < length) and moves offset past it. Ill-formed
+// input yields U+FFFD and moves past the maximal ill-formed subsequence, never past length.
+char32_t TTUnicodeNextUTF8Slow(const uint8_t* bytes, uint64_t length, uint64_t& offset);
+
+inline char32_t TTUnicodeNextUTF8(const uint8_t* bytes, uint64_t length, uint64_t& offset) {
+    uint8_t lead = bytes[offset];
+    if (lead < 0x80) {
+        ++offset;
+        return lead;
+    }
+    return TTUnicodeNextUTF8Slow(bytes, length, offset);
+}
+
+// True for 10xxxxxx, a byte that never starts a character.
+inline bool TTUnicodeIsUTF8ContinuationByte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// --- Conversion -------------------------------------------------------------------------------
+
+// Converts UTF-8 to UTF-16 leniently (ill-formed input becomes U+FFFD). Writes at most
+// destinationCapacity code units and answers how many were written; a capacity of sourceLength
+// always suffices, since no byte yields more than one code unit.
+uint64_t TTUnicodeConvertUTF8ToUTF16(const uint8_t* source, uint64_t sourceLength, char16_t* destination,
+                                     uint64_t destinationCapacity);
+
+std::u16string TTUnicodeUTF16FromUTF8(std::string_view utf8);
+std::string TTUnicodeUTF8FromUTF16(std::u16string_view utf16);
+
+// --- Normalisation ----------------------------------------------------------------------------
+
+// True when the text is already in NFC (ICU's quick check, settled by a full check when it is
+// not sure).
+bool TTUnicodeIsNFC(const char16_t* characters, uint64_t length);
+
+// Writes the NFC form into destination (when capacity allows) and answers its full length, so a
+// first call with capacity 0 sizes the second.
+uint64_t TTUnicodeNormalizeNFC(const char16_t* characters, uint64_t length, char16_t* destination,
+                               uint64_t destinationCapacity);
+
+// --- Display width ----------------------------------------------------------------------------
+
+enum class TTAmbiguousWidth { Narrow, Wide };
+
+// Columns a code point takes: non-spacing marks 0; then by East Asian Width: neutral 1 (Hangul
+// medial vowels and final consonants U+1160..U+11FF 0), ambiguous 1 or 2 by the switch,
+// fullwidth and wide 2, halfwidth and narrow 1. Controls, format characters and spacing or
+// enclosing marks therefore take 1.
+int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous);
+
+inline int TTUnicodeCharacterWidth(char32_t character, TTAmbiguousWidth ambiguous) {
+    if (character >= 0x20 && character <= 0x7E) return 1;  // printable ASCII pays no lookup
+    return TTUnicodeCharacterWidthSlow(character, ambiguous);
+}
+
+// --- Text cells -------------------------------------------------------------------------------
+//
+// A text cell is one code point of width 1 or more followed by every code point of width 0 after
+// it. Everything that maps between columns and text walks cells by this rule, so conversions
+// round-trip: combining and variation marks stay with their base, while spacing and enclosing
+// marks, joiners and regional indicators (width 1 by the rule) are cells of their own.
+//
+// Zero-width code points with no base before them (possible only at the start of a row) form one
+// cell of width 0 that occupies no column: column 0 lies after it.
+
+struct TTTextCell {
+    uint64_t end = 0;  // offset just past the cell
+    int width = 0;     // width of its first code point
+};
+
+// The cell starting at offset (< length) of UTF-8 text. widthOf maps a code point that is not
+// printable ASCII to its width (the screen's width switch lives behind it).
+template <typename WidthFunction>
+TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset, WidthFunction&& widthOf) {
+    TTTextCell cell;
+    char32_t first = TTUnicodeNextUTF8(bytes, length, offset);
+    cell.width = (first >= 0x20 && first <= 0x7E) ? 1 : widthOf(first);
+    while (offset < length) {
+        uint8_t lead = bytes[offset];
+        if (lead >= 0x20 && lead <= 0x7E) break;  // printable ASCII is never zero-width
+        uint64_t next = offset;
+        char32_t c = TTUnicodeNextUTF8(bytes, length, next);
+        if (widthOf(c) != 0) break;
+        offset = next;
+    }
+    cell.end = offset;
+    return cell;
+}
+
+// One code point of UTF-16 (a surrogate pair whole; a lone surrogate as itself).
+inline char32_t TTUnicodeNextUTF16(const char16_t* units, uint64_t length, uint64_t& offset) {
+    char32_t c = units[offset++];
+    if (c >= 0xD800 && c <= 0xDBFF && offset < length && units[offset] >= 0xDC00 && units[offset] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[offset++] - 0xDC00);
+    }
+    return c;
+}
+
+template <typename WidthFunction>
+TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset, WidthFunction&& widthOf) {
+    TTTextCell cell;
+    char32_t first = TTUnicodeNextUTF16(units, length, offset);
+    cell.width = (first >= 0x20 && first <= 0x7E) ? 1 : widthOf(first);
+    while (offset < length) {
+        uint64_t next = offset;
+        char32_t c = TTUnicodeNextUTF16(units, length, next);
+        if ((c >= 0x20 && c <= 0x7E) || widthOf(c) != 0) break;
+        offset = next;
+    }
+    cell.end = offset;
+    return cell;
+}
+
+// Convenience forms with the width rule above.
+TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset, TTAmbiguousWidth ambiguous);
+TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset, TTAmbiguousWidth ambiguous);

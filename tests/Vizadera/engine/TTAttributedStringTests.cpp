@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "TestScreen.h"
+#include "Vizadera/engine/TTAttributedString.h"
+#include "host/foundation/TTCriticalAssertion.h"
+#include "host/foundation/TTLog.h"
+
+namespace {
+
+const char* kHan = "\xE4\xB8\x80";    // U+4E00, 2 columns
+const char* kAcute = "\xCC\x81";      // U+0301, 0 columns
+const char* kSection = "\xC2\xA7";    // U+00A7, ambiguous
+
+TTVT100Attributes fore(uint64_t color) {
+    TTVT100Attributes a;
+    a.ansiForegroundColor = color;
+    return a;
+}
+
+TTVT100Attributes tabAttributes() {
+    TTVT100Attributes a;
+    a.tab = 1;
+    return a;
+}
+
+struct Row {
+    TestScreen screen;
+    TTAttributedString row{&screen};
+
+    void insert(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
+        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column);
+        row.validate();
+    }
+    void overwrite(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
+        row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column);
+        row.validate();
+    }
+    void erase(uint64_t column, uint64_t count) {
+        row.deleteCharactersInColumnRange({column, count});
+        row.validate();
+    }
+    std::string text() const {
+        return std::string(reinterpret_cast<const char*>(row.chars()->bytes), row.chars()->count);
+    }
+    // "length{attributes}" per run, joined by spaces.
+    std::string runs() const {
+        std::string result;
+        const auto* run = TTBufferElements<TTAttributeRun>(row.runs());
+        for (uint64_t i = 0; i < row.runs()->count; ++i) {
+            if (!result.empty()) result += " ";
+            result += std::to_string(run[i].length) + TTVT100AttributesDescription(run[i].attributes);
+        }
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(TTAttributedString, InsertBeyondTheTextFillsWithEraseColour) {
+    Row r;
+    r.row.setAnsiBackgroundColor(3);
+    r.insert("x", 1, 5);
+    EXPECT_EQ(r.text(), "     x");
+    EXPECT_EQ(r.runs(), "5{back 3} 1{}");
+    EXPECT_EQ(r.row.width(), 6u);
+
+    // Overwriting past the end of a shorter row fills the same way; equal attributes merge.
+    r.overwrite("y", 1, 8, TTVT100EraseAttributes(3));
+    EXPECT_EQ(r.text(), "     x  y");
+    EXPECT_EQ(r.runs(), "5{back 3} 1{} 3{back 3}");
+}
+
+TEST(TTAttributedString, InsertSplitsAndMergesRuns) {
+    Row r;
+    r.insert("abcd", 4, 0, fore(1));
+    r.insert("X", 1, 2, fore(2));
+    EXPECT_EQ(r.text(), "abXcd");
+    EXPECT_EQ(r.runs(), "2{fore 1} 1{fore 2} 2{fore 1}");
+    r.insert("Y", 1, 0, fore(3));  // at a run start: a run before it
+    r.insert("Z", 1, 6, fore(1));  // at the end: merges into the last run
+    EXPECT_EQ(r.text(), "YabXcdZ");
+    EXPECT_EQ(r.runs(), "1{fore 3} 2{fore 1} 1{fore 2} 3{fore 1}");
+    r.insert("q", 1, 4, fore(1));  // equal attributes grow the run holding the byte
+    EXPECT_EQ(r.runs(), "1{fore 3} 2{fore 1} 1{fore 2} 4{fore 1}");
+    EXPECT_EQ(r.row.width(), 8u);
+}
+
+TEST(TTAttributedString, WideCharacterCutByTheInsertionPointBecomesTwoSpaces) {
+    Row r;
+    r.insert(kHan, 2, 0, fore(4));
+    r.insert("x", 1, 1);
+    EXPECT_EQ(r.text(), " x ");
+    EXPECT_EQ(r.runs(), "1{fore 4} 1{} 1{fore 4}");
+    EXPECT_EQ(r.row.width(), 3u);
+
+    // Deleting one half leaves the other half as a space.
+    Row d;
+    d.insert(std::string("a") + kHan + "b", 4, 0);
+    d.erase(1, 1);
+    EXPECT_EQ(d.text(), "a b");
+    EXPECT_EQ(d.row.width(), 3u);
+
+    // Overwriting the right half keeps the left half as a space.
+    Row o;
+    o.insert(std::string("ab") + kHan, 4, 0);
+    o.overwrite("x", 1, 3);
+    EXPECT_EQ(o.text(), "ab x");
+    EXPECT_EQ(o.row.width(), 4u);
+
+    // The marks of a split cell go with it: they would otherwise land on a space.
+    Row m;
+    m.insert(std::string(kHan) + kAcute + "z", 3, 0);
+    m.insert("x", 1, 1);
+    EXPECT_EQ(m.text(), " x z");
+    EXPECT_EQ(m.row.width(), 4u);
+}
+
+TEST(TTAttributedString, CombiningMarksStayWithTheirBase) {
+    Row r;
+    r.insert("e", 1, 0);
+    r.insert(kAcute, 0, 1, fore(2));
+    r.insert("x", 1, 1);
+    EXPECT_EQ(r.text(), std::string("e") + kAcute + "x");
+    EXPECT_EQ(r.row.width(), 2u);
+    // Deleting the base takes its mark.
+    r.erase(0, 1);
+    EXPECT_EQ(r.text(), "x");
+    EXPECT_EQ(r.runs(), "1{}");
+}
+
+TEST(TTAttributedString, ZeroWidthWithNoBaseSitsAheadOfColumnZero) {
+    Row r;
+    r.insert(kAcute, 0, 0);
+    EXPECT_EQ(r.row.width(), 0u);
+    r.insert("a", 1, 0);  // column 0 lies after it
+    EXPECT_EQ(r.text(), std::string(kAcute) + "a");
+    r.insert("b", 1, 1);
+    EXPECT_EQ(r.text(), std::string(kAcute) + "ab");
+    r.erase(1, 1);
+    EXPECT_EQ(r.text(), std::string(kAcute) + "a");
+    r.overwrite("z", 1, 0);  // erasing from column 0 takes it along
+    EXPECT_EQ(r.text(), "z");
+    EXPECT_EQ(r.row.width(), 1u);
+}
+
+TEST(TTAttributedString, TabRuns) {
+    Row r;
+    r.insert("   ", 3, 0, tabAttributes());
+    r.insert("  ", 2, 3, tabAttributes());
+    EXPECT_EQ(r.runs(), "3{tab} 2{tab}");  // two tabs stay two runs
+    r.overwrite("y", 1, 1, tabAttributes());
+    EXPECT_EQ(r.text(), " y   ");
+    EXPECT_EQ(r.runs(), "1{} 1{tab} 1{} 2{tab}");  // the tab entered in the middle is no longer a tab
+    // Positioning at a tab's first column leaves it a tab.
+    r.row.advanceInsertionPointToColumn(3, false);
+    EXPECT_EQ(r.runs(), "1{} 1{tab} 1{} 2{tab}");
+}
+
+TEST(TTAttributedString, DeleteRemovesCoveredRunsAndShrinksPartialOnes) {
+    Row r;
+    r.insert("aa", 2, 0, fore(1));
+    r.insert("bb", 2, 2, fore(2));
+    r.insert("cc", 2, 4, fore(3));
+    r.insert("dd", 2, 6, fore(4));
+    r.erase(1, 5);
+    EXPECT_EQ(r.text(), "add");
+    EXPECT_EQ(r.runs(), "1{fore 1} 2{fore 4}");
+    r.erase(1, 1000);  // past the end removes only what is there
+    EXPECT_EQ(r.text(), "a");
+    r.erase(5, 2);
+    r.erase(0, 0);
+    EXPECT_EQ(r.text(), "a");
+    r.erase(0, UINT64_MAX);  // the end column saturates rather than wrapping
+    EXPECT_EQ(r.text(), "");
+    EXPECT_EQ(r.runs(), "");
+    EXPECT_EQ(r.row.width(), 0u);
+}
+
+TEST(TTAttributedString, WidthsAskTheScreenForAllButPrintableASCII) {
+    Row r;
+    r.screen.ambiguousWide = true;
+    r.insert(kSection, 2, 0);
+    r.row.updateWidth();
+    EXPECT_EQ(r.row.width(), 2u);
+    r.screen.ambiguousWide = false;
+    r.row.updateWidth();
+    EXPECT_EQ(r.row.width(), 1u);
+}
+
+TEST(TTAttributedString, DeleteAllResetsEverything) {
+    Row r;
+    r.insert("abc", 3, 0, fore(1));
+    r.row.setSize(3);
+    r.row.setMark(2);
+    r.row.setAnsiBackgroundColor(5);
+    r.row.deleteAllCharacters();
+    EXPECT_EQ(r.text(), "");
+    EXPECT_EQ(r.row.runs()->count, 0u);
+    EXPECT_EQ(r.row.width() + r.row.size() + r.row.mark() + r.row.ansiBackgroundColor() + r.row.insertionColumn() +
+                  r.row.insertionCharOffset() + r.row.insertionRunIndex(),
+              0u);
+}
+
+TEST(TTAttributedString, GetCopiesIntoEitherBuffer) {
+    Row r;
+    r.insert("hi", 2, 0, fore(7));
+    TTBufferPtr chars(TTBufferCreate(1));
+    TTBufferPtr runs(TTBufferCreate(sizeof(TTAttributeRun)));
+    *static_cast<char*>(TTBufferAppendObjects(chars.get(), 1)) = '>';
+    r.row.getUTF8Characters(chars.get(), nullptr);
+    r.row.getUTF8Characters(nullptr, runs.get());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(chars->bytes), chars->count), ">hi");
+    ASSERT_EQ(runs->count, 1u);
+    EXPECT_EQ(TTBufferElements<TTAttributeRun>(runs.get())[0].length, 2u);
+}
+
+TEST(TTAttributedString, Description) {
+    Row r;
+    TTVT100Attributes a = fore(5);
+    a.bold = a.italic = a.dim = 1;
+    r.insert("ab", 2, 0, a);
+    std::string text = r.row.description();
+    EXPECT_NE(text.find("\n\t1 runs:{len=2, attributes={bold,dim,italic,fore 5}}\n\ttext: {ab}"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.rfind("<TTAttributedString: 0x", 0), 0u);
+    EXPECT_EQ(TTVT100AttributesDescription(TTVT100EraseAttributes(3)), "{back 3}");
+}
+
+TEST(TTAttributedString, ValidateCatchesInconsistentRows) {
+    TTLogSetSink([](TTLogLevel, const std::string&) {});
+    Row r;
+    r.insert("abc", 3, 0);
+    TTBufferElements<TTAttributeRun>(r.row.runs())[0].length = 4;
+    EXPECT_THROW(r.row.validate(), TTCriticalAssertion);
+    TTBufferElements<TTAttributeRun>(r.row.runs())[0].length = 2;
+    EXPECT_THROW(r.row.validate(), TTCriticalAssertion);
+    TTBufferElements<TTAttributeRun>(r.row.runs())[0].length = 3;
+    r.row.validate();
+    r.row.insertUTF8Characters(reinterpret_cast<const uint8_t*>("x"), 1, 2, {}, 0);  // a width the bytes lack
+    EXPECT_THROW(r.row.validate(), TTCriticalAssertion);
+    TTLogSetSink({});
+}
+
+// Random writes of ASCII, wide characters, marks and tabs keep every invariant of the row.
+TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
+    struct Piece {
+        std::string text;
+        uint64_t width;
+    };
+    const Piece pieces[] = {{"a", 1}, {"bc", 2}, {kHan, 2}, {kAcute, 0}, {std::string(kHan) + kAcute, 2},
+                            {"\xF0\x9F\x98\x80", 2}, {"   ", 3}};
+    std::mt19937 random(7);
+    Row r;
+    for (int step = 0; step < 3000; ++step) {
+        std::string before = r.row.description();
+        try {
+        const Piece& p = pieces[random() % std::size(pieces)];
+        uint64_t column = random() % 24;
+        TTVT100Attributes a = fore(random() % 3);
+        a.tab = p.text == "   ";
+        switch (random() % 4) {
+        case 0:
+            r.insert(p.text, p.width, column, a);
+            break;
+        case 1:
+            r.overwrite(p.text, p.width, column, a);
+            break;
+        case 2:
+            r.erase(column, random() % 5);
+            break;
+        default:
+            if (r.row.width() > 60) r.erase(0, 30);
+        }
+        } catch (const TTCriticalAssertion&) {
+            FAIL() << "step " << step << " broke the row\nbefore: " << before << "\nafter: " << r.row.description();
+        }
+    }
+}

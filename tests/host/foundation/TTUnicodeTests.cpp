@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/foundation/TTUnicode.h"
+
+namespace {
+
+constexpr auto Narrow = TTAmbiguousWidth::Narrow;
+constexpr auto Wide = TTAmbiguousWidth::Wide;
+
+const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// Splits text into (cell text, width) pairs, by UTF-8 and by UTF-16, and checks both agree.
+std::vector<std::pair<std::string, int>> cells(const std::string& text) {
+    std::vector<std::pair<std::string, int>> result;
+    for (uint64_t offset = 0; offset < text.size();) {
+        TTTextCell cell = TTUnicodeNextCellUTF8(bytesOf(text), text.size(), offset, Narrow);
+        EXPECT_GT(cell.end, offset);
+        result.emplace_back(text.substr(offset, cell.end - offset), cell.width);
+        offset = cell.end;
+    }
+    std::u16string utf16 = TTUnicodeUTF16FromUTF8(text);
+    std::vector<std::pair<std::string, int>> viaUTF16;
+    for (uint64_t offset = 0; offset < utf16.size();) {
+        TTTextCell cell = TTUnicodeNextCellUTF16(utf16.data(), utf16.size(), offset, Narrow);
+        viaUTF16.emplace_back(TTUnicodeUTF8FromUTF16(utf16.substr(offset, cell.end - offset)), cell.width);
+        offset = cell.end;
+    }
+    EXPECT_EQ(result, viaUTF16) << "UTF-8 and UTF-16 cells differ";
+    return result;
+}
+
+}  // namespace
+
+TEST(TTUnicode, CharacterWidths) {
+    struct Case {
+        char32_t c;
+        int narrow;
+        int wide;
+    };
+    const Case cases[] = {
+        {U'a', 1, 1},        {0x00A7, 1, 2},  // ambiguous follows the switch
+        {0x0301, 0, 0},      {0xFE0F, 0, 0},  // non-spacing marks
+        {0x1160, 0, 0},      {0x11FF, 0, 0},  {0x1100, 2, 2},  // Hangul medial/final 0, initial wide
+        {0x4E00, 2, 2},      {0xFF21, 2, 2},  {0x1F600, 2, 2},  // wide and fullwidth
+        {0xFF61, 1, 1},      {0x05D0, 1, 1},  {0x00E9, 1, 2},  // halfwidth, neutral, ambiguous
+        {0x0007, 1, 1},      {0x200D, 1, 1},  {0x200B, 1, 1},  // controls and format characters
+        {0x20DD, 1, 1},      {0x0903, 1, 1},  // enclosing and spacing marks
+        {0x1F1E6, 1, 1},  // regional indicator
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Narrow), c.narrow) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Wide), c.wide) << std::hex << uint32_t(c.c);
+    }
+}
+
+TEST(TTUnicode, LenientUTF8ToUTF16) {
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},                          // surrogate pair
+        {"x\xE2\x82", u"x\uFFFD"},                                     // truncated at the end: one U+FFFD
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                      // encoded surrogate
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                                 // overlong
+        {"\xE2\x82z", u"\uFFFDz"},                                     // truncated mid-text
+        {"", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TTUnicodeUTF16FromUTF8(c.utf8), c.utf16) << c.utf8;
+
+    // The capacity bounds the output and never splits a surrogate pair.
+    std::string emoji = "a\xF0\x9F\x98\x80";
+    char16_t out[2] = {0, 0};
+    EXPECT_EQ(TTUnicodeConvertUTF8ToUTF16(bytesOf(emoji), emoji.size(), out, 2), 1u);
+}
+
+TEST(TTUnicode, SteppingNeverPassesTheEnd) {
+    std::string text = "\xE4\xB8";  // a 3-byte lead cut short
+    uint64_t offset = 0;
+    EXPECT_EQ(TTUnicodeNextUTF8(bytesOf(text), text.size(), offset), TTUnicodeReplacementCharacter);
+    EXPECT_EQ(offset, 2u);
+    std::string han = "\xE4\xB8\x80!";
+    offset = 0;
+    EXPECT_EQ(TTUnicodeNextUTF8(bytesOf(han), han.size(), offset), U'\u4E00');
+    EXPECT_EQ(offset, 3u);
+}
+
+TEST(TTUnicode, NFC) {
+    std::u16string decomposed = u"e\u0301";
+    EXPECT_FALSE(TTUnicodeIsNFC(decomposed.data(), decomposed.size()));
+    uint64_t needed = TTUnicodeNormalizeNFC(decomposed.data(), decomposed.size(), nullptr, 0);
+    ASSERT_EQ(needed, 1u);
+    std::u16string composed(needed, u'\0');
+    EXPECT_EQ(TTUnicodeNormalizeNFC(decomposed.data(), decomposed.size(), composed.data(), composed.size()), 1u);
+    EXPECT_EQ(composed, u"\u00E9");
+    EXPECT_TRUE(TTUnicodeIsNFC(composed.data(), composed.size()));
+
+    // A lone mark is "maybe" for the quick check; the full check settles it.
+    std::u16string mark = u"\u0301";
+    EXPECT_TRUE(TTUnicodeIsNFC(mark.data(), mark.size()));
+    std::u16string jamo = u"\u1100\u1161";
+    EXPECT_FALSE(TTUnicodeIsNFC(jamo.data(), jamo.size()));
+}
+
+TEST(TTUnicode, CellRule) {
+    using Cells = std::vector<std::pair<std::string, int>>;
+    // Non-spacing marks stay with their base.
+    EXPECT_EQ(cells("e\xCC\x81x"), (Cells{{"e\xCC\x81", 1}, {"x", 1}}));
+    EXPECT_EQ(cells("\xE4\xB8\x80\xEF\xB8\x8F"), (Cells{{"\xE4\xB8\x80\xEF\xB8\x8F", 2}}));
+    // A surrogate-pair base with a mark is one cell.
+    EXPECT_EQ(cells("\xF0\x9F\x98\x80\xCC\x81"), (Cells{{"\xF0\x9F\x98\x80\xCC\x81", 2}}));
+    // Enclosing marks, joiners and regional indicators are cells of their own.
+    EXPECT_EQ(cells("a\xE2\x83\x9D"), (Cells{{"a", 1}, {"\xE2\x83\x9D", 1}}));
+    EXPECT_EQ(cells("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"),
+              (Cells{{"\xF0\x9F\x91\xA8", 2}, {"\xE2\x80\x8D", 1}, {"\xF0\x9F\x91\xA9", 2}}));
+    EXPECT_EQ(cells("\xF0\x9F\x87\xA6\xF0\x9F\x87\xA7"), (Cells{{"\xF0\x9F\x87\xA6", 1}, {"\xF0\x9F\x87\xA7", 1}}));
+    // Zero-width code points with no base form one cell of width 0 ahead of column 0.
+    EXPECT_EQ(cells("\xCC\x81\xCC\x82" "ab"), (Cells{{"\xCC\x81\xCC\x82", 0}, {"a", 1}, {"b", 1}}));
+    // Hangul jamo: the initial takes both columns, the medial and final join it.
+    EXPECT_EQ(cells("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"), (Cells{{"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 2}}));
+}
