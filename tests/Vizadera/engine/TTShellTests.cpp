@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -316,4 +317,28 @@ TEST(TTShell, InteractiveBashSession) {
     ASSERT_TRUE(s.waitForExitAction());
     EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
     EXPECT_EQ(s.reaps, std::vector<bool>{false});
+}
+
+// No pseudo-terminal to be had: the reason is written to the tab's screen and there is no shell.
+TEST(TTShell, PseudoTerminalFailureIsReportedOnTheScreen) {
+    ShellSession warm;  // the I/O thread and the child-exit pipe exist before descriptors run out
+    ASSERT_TRUE(warm.start({kSh, "-c", "exit 0"}));
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(0)) >= 0;) {
+        fillers.push_back(fd);
+        if (fillers.size() == 1) {
+            struct rlimit lowered = limit;
+            lowered.rlim_cur = static_cast<rlim_t>(fd) + 8;
+            setrlimit(RLIMIT_NOFILE, &lowered);
+        }
+    }
+    ShellSession s;
+    bool started = s.start({kSh, "-c", "exit 0"});
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].rfind("[forkpty: ", 0), 0u) << s.messages[0];
 }
