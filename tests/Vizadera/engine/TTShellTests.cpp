@@ -138,8 +138,11 @@ TEST(TTShell, FailedStartGivesNoShell) {
     }
     chmod(program.c_str(), 0755);
     ShellSession s;
-    EXPECT_FALSE(s.start({program}));
-    EXPECT_TRUE(TTShell::runningShells().size() < 100);
+    EXPECT_FALSE(s.start({program}, true));
+
+    ShellSession missing;
+    EXPECT_FALSE(missing.start({"no-such-command-here"}, true));
+    EXPECT_EQ(missing.messages, (std::vector<std::string>{"[Command not found: no-such-command-here]", ""}));
 }
 
 struct ExitCase {
