@@ -151,6 +151,8 @@ struct ExitCase {
     bool sheet;
     const char* message;  // "" for none
     std::vector<bool> reaps;
+    int laterProfileAction = -1;  // the profile changes after the start (-1: it does not)
+    int override = -1;            // setShellExitActionOverride after the start (-1: none)
 };
 
 // Both end notices come before the exit action, which runs once with the child's real status.
@@ -164,6 +166,8 @@ TEST(TTShell, ExitActions) {
         {"kill -9 $$", 1, false, "[Process was terminated by signal 9]", {false}},
         {"exit 0", 0, true, "", {}},
         {"exit 3", 1, true, "[Process exited - exit code 3]", {}},
+        {"sleep 0.2; exit 0", 1, false, "[Process completed]", {}, 2},  // follows the profile
+        {"sleep 0.2; exit 0", 2, false, "", {true}, 2, 0},              // the override wins
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " action " + std::to_string(c.action) + (c.sheet ? " sheet" : ""));
@@ -172,6 +176,8 @@ TEST(TTShell, ExitActions) {
         s.sheet = c.sheet;
         ASSERT_TRUE(s.start({kSh, "-c", c.script}));
         auto shell = s.shell;
+        if (c.laterProfileAction >= 0) s.profile.exitAction = c.laterProfileAction;
+        if (c.override >= 0) shell->setShellExitActionOverride(c.override);
         ASSERT_TRUE(runUntil([&] { return shell->exitActionApplied(); }));
         runUntil([] { return false; }, std::chrono::milliseconds(50));  // a second notice would land here
         EXPECT_TRUE(shell->childHasTerminated());
