@@ -19,19 +19,12 @@
 namespace {
 
 int gChildExitPipeWrite = -1;
-struct sigaction gPreviousChildAction {};
 
-void childExitHandler(int signal, siginfo_t* info, void* context) {
+void childExitHandler(int) {
     int savedErrno = errno;
     char byte = '!';
     ssize_t ignored = ::write(gChildExitPipeWrite, &byte, 1);  // non-blocking: a full pipe already wakes
     (void)ignored;
-    // Whoever handled SIGCHLD before us keeps being told.
-    if (gPreviousChildAction.sa_flags & SA_SIGINFO) {
-        if (gPreviousChildAction.sa_sigaction) gPreviousChildAction.sa_sigaction(signal, info, context);
-    } else if (gPreviousChildAction.sa_handler != SIG_DFL && gPreviousChildAction.sa_handler != SIG_IGN) {
-        gPreviousChildAction.sa_handler(signal);
-    }
     errno = savedErrno;
 }
 
@@ -87,10 +80,10 @@ void TTShell::installChildExitHandling() {
             }
         }).detach();
         struct sigaction action {};
-        action.sa_sigaction = childExitHandler;
-        action.sa_flags = SA_RESTART | SA_SIGINFO;
+        action.sa_handler = childExitHandler;
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGCHLD, &action, &gPreviousChildAction);
+        sigaction(SIGCHLD, &action, nullptr);
     });
 }
 
