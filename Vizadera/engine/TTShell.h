@@ -68,12 +68,17 @@ public:
     int ttyDevice();
     std::string description() const;
     bool usesLogin() const { return usrbinlogin_; }
+    // The started argument vector as one shell-quoted line, made at creation.
+    const std::string& loginCommand() const { return loginCommand_; }
     bool commandAsShell() const { return commandAsShell_; }
 
     // Stand-in for the running-process scan: the shell program is the direct child, unless a command
     // runs in place of a shell. Records it as the process that ending the session hangs up.
     bool isDirty();
-    // Records the shell program the process scan found; it is held by its pidfd from now on.
+    // Records the shell program the process scan found; it is held by its pidfd from now on, so
+    // ending the session never signals a reused id. A scan that found a process other than the
+    // direct child checks, after this call, that the process is still the one it read (its start
+    // time), since the id may have been reused between the scan and the pidfd.
     void setShellProcess(int pid);
 
     // Child exit and the end notices.
