@@ -3,10 +3,10 @@
 #include "Vizadera/engine/TTShell.h"
 
 #include "Vizadera/engine/TTIOManager.h"
-#include "Vizadera/engine/TTMainThread.h"
+#include "host/foundation/TTMainQueue.h"
 #include "Vizadera/engine/TTShellReaper.h"
 #include "Vizadera/engine/TTShellTabController.h"
-#include "Vizadera/engine/TTThreadName.h"
+#include "host/foundation/TTThread.h"
 #include "host/foundation/TTLog.h"
 
 #include <cerrno>
@@ -79,11 +79,11 @@ void TTShell::installChildExitHandling() {
         gChildExitPipeWrite = writeEnd.release();
         int readFd = readEnd.release();
         std::thread([readFd] {
-            TTSetCurrentThreadName("com.velmora.terminal.sigchld-handler");
+            TTThread::setCurrentName("com.velmora.terminal.sigchld-handler");
             char bytes[64];
             for (;;) {
                 long n = TTReadRetrying(readFd, bytes, sizeof bytes);
-                if (n > 0) TTPerformOnMainThread([] { TTShell::childDidTerminate(); });
+                if (n > 0) TTMainQueue::async([] { TTShell::childDidTerminate(); });
             }
         }).detach();
         struct sigaction action {};
@@ -179,7 +179,7 @@ void TTShell::ioManagerDidEncounterError(TTIOManager& manager) {
             // The terminal usually ends a moment before the exit is noticed: give the notice a moment
             // rather than reporting a failed command as a clean exit.
             std::weak_ptr<TTShell> weak = weak_from_this();
-            TTPerformOnMainThreadAfter(kExitNoticeGrace, [weak] {
+            TTMainQueue::after(kExitNoticeGrace, [weak] {
                 if (auto shell = weak.lock()) shell->endOfTerminalSettled();
             });
         }

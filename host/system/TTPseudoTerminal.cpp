@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,12 +42,17 @@ void TTCloseDescriptorsFrom(int lowest, int keep) {
 }
 
 void TTResetSignalsForExec() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
+    // The raw call: the C library refuses the signals it reserves for itself, but an inherited
+    // "ignore" on them would still reach the program.
+    struct KernelAction {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } action{SIG_DFL, 0, nullptr, 0};
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig == SIGKILL || sig == SIGSTOP) continue;
-        ::sigaction(sig, &action, nullptr);  // fails harmlessly for numbers the C library reserves
+        ::syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof action.mask);
     }
     sigset_t empty;
     sigemptyset(&empty);
