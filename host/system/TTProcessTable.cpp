@@ -201,7 +201,7 @@ std::optional<std::string> TTProcFileSystemTable::pathnameAndArgv(std::vector<st
     if (!isValidUTF8(path)) path.clear();
 
     if (length == 0) return path;  // no arguments (a kernel thread, a zombie)
-    argumentBuffer_[length - 1] = '\0';
+    // Bounded by `length`, so a last argument without its terminator (a rewritten title) is kept whole.
     std::vector<std::string> found;
     size_t at = 0;
     while (at < length) {
