@@ -33,6 +33,7 @@ public:
         std::function<void()> handler;
     };
 
+    int32_t terminal = kFakeTTY;  // the device of the processes add() makes
     std::deque<FakeProcess> processes;  // references stay valid as processes are added
     pid_t foreground = -1;
     bool readable = true;
@@ -49,7 +50,7 @@ public:
         p.record.pgid = pgid ? pgid : pid;
         p.record.status = status;
         p.record.hasCTTY = true;
-        p.record.tdev = kFakeTTY;
+        p.record.tdev = terminal;
         p.record.startTime = static_cast<uint64_t>(pid);
         if (!argv.empty()) {
             p.path = argv[0];
