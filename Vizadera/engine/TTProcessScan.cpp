@@ -43,18 +43,17 @@ public:
             children_[record.ppid].push_back(&record);
             if (record.pid == in_.rootPid) children_[-1].push_back(&record);
         }
-        // Oldest first, as the children were started; the id only breaks ties, since ids wrap around.
-        for (auto& [parent, list] : children_) {
-            std::sort(list.begin(), list.end(), [](const Record* a, const Record* b) {
-                return a->startTime != b->startTime ? a->startTime < b->startTime : a->pid < b->pid;
-            });
-        }
     }
 
     void walk(pid_t key, int64_t indentAbove) {
         auto found = children_.find(key);
         if (found == children_.end()) return;
-        const std::vector<const Record*>& list = found->second;
+        std::vector<const Record*>& list = found->second;
+        // Oldest first, as the children were started; the id only breaks ties, since ids wrap
+        // around. Sorted here, so that only the lists the walk visits are sorted.
+        std::sort(list.begin(), list.end(), [](const Record* a, const Record* b) {
+            return a->startTime != b->startTime ? a->startTime < b->startTime : a->pid < b->pid;
+        });
         if (list.size() >= 2) branched_ = true;
         int64_t indent = indentAbove + (branched_ ? 1 : 0);
         for (const Record* record : list) {

@@ -3,6 +3,7 @@
 #include "host/system/TTFileDescriptor.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -148,15 +149,22 @@ bool TTProcFileSystemTable::listProcesses(std::vector<TTProcessRecord>& records)
     records.clear();
     DIR* directory = ::opendir(root_.c_str());
     if (!directory) return false;
-    std::string line;
+    int directoryFd = ::dirfd(directory);
+    char path[64];
+    char line[2048];  // a stat line is a few hundred bytes; the name is at most 64
     while (struct dirent* entry = ::readdir(directory)) {
         pid_t pid = 0;
         std::string_view name(entry->d_name);
         if (!parseNumber(name, pid) || pid <= 0) continue;
+        std::snprintf(path, sizeof path, "%d/stat", pid);
         // A process that ended since the listing simply is not read.
-        if (!readFile(root_ + "/" + entry->d_name + "/stat", line)) continue;
+        TTFileDescriptor fd(::openat(directoryFd, path, O_RDONLY | O_CLOEXEC));
+        if (!fd.isValid()) continue;
+        long n = TTReadRetrying(fd.get(), line, sizeof line);  // the kernel hands the line out in one read
+        if (n <= 0 || static_cast<size_t>(n) == sizeof line) continue;
         TTProcessRecord record;
-        if (TTParseProcessStat(line, record) && record.pid == pid) records.push_back(std::move(record));
+        if (TTParseProcessStat(std::string_view(line, static_cast<size_t>(n)), record) && record.pid == pid)
+            records.push_back(std::move(record));
     }
     ::closedir(directory);
     return true;

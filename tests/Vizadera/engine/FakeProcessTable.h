@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace halvex::test {
@@ -39,6 +40,7 @@ public:
     bool readable = true;
     int scans = 0;
     std::multimap<pid_t, Watch> watches;
+    std::unordered_map<pid_t, FakeProcess*> index;  // by id; a process's id is set once, by add()
 
     // A process on the session terminal, in a group of its own unless told; started in id order
     // unless told. argv[0] is also the executable path.
@@ -58,6 +60,7 @@ public:
         }
         p.argv = std::move(argv);
         processes.push_back(std::move(p));
+        index[pid] = &processes.back();
         return processes.back();
     }
     // Every process of the terminal sees `group` as its foreground group.
@@ -66,9 +69,8 @@ public:
         for (auto& p : processes) p.record.tpgid = p.record.hasCTTY ? group : -1;
     }
     FakeProcess* find(pid_t pid) {
-        for (auto& p : processes)
-            if (p.record.pid == pid) return &p;
-        return nullptr;
+        auto found = index.find(pid);
+        return found == index.end() ? nullptr : found->second;
     }
     // Fires the live event sources of a process; answers how many there were.
     int fire(pid_t pid) {
