@@ -1,6 +1,10 @@
 # Shared build settings of the suite.
 
 set(HALVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false overlaps inside std::string at -O3.
+  list(APPEND HALVEX_WARNINGS -Wno-restrict)
+endif()
 
 if(HALVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -59,8 +63,7 @@ function(halvex_test)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} halvex_test_support GTest::gtest GTest::gmock)
   halvex_target(${ARG_NAME})
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # halvex_benchmark(NAME bench_<area> DEPS ... SOURCES ...): a Google Benchmark binary; `make bench` runs bench_*.

@@ -23,6 +23,8 @@ void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* argume
     ucnv_cbToUWriteUChars(arguments, &kReplacement, 1, 0, error);
 }
 
+char characterEncodingContext;
+
 bool hasValidator(uint64_t encoding) {
     return encoding == TTStringEncodingUTF8 || encoding == TTStringEncodingISO2022JP ||
            encoding == TTStringEncodingEUCJP || encoding == TTStringEncodingShiftJIS ||
@@ -31,10 +33,34 @@ bool hasValidator(uint64_t encoding) {
 
 }  // namespace
 
+TTEncodingConverter::TTEncodingConverter(std::shared_ptr<TTObject> profile) {
+    setProfile(std::move(profile));
+}
+
 TTEncodingConverter::TTEncodingConverter(uint64_t stringEncoding) : _stringEncoding(stringEncoding) {}
 
 TTEncodingConverter::~TTEncodingConverter() {
+    setProfile(nullptr);
     if (_converter) ucnv_close(_converter);
+}
+
+void TTEncodingConverter::setProfile(std::shared_ptr<TTObject> profile) {
+    if (profile == _profile) return;
+    if (_profile) _profile->removeObserver(this, "CharacterEncoding", &characterEncodingContext);
+    _profile = std::move(profile);
+    if (_profile) {
+        _profile->addObserver(this, "CharacterEncoding",
+                              TTKeyValueObservingOptionNew | TTKeyValueObservingOptionInitial,
+                              &characterEncodingContext);
+    }
+}
+
+void TTEncodingConverter::observeValueForKeyPath(const std::string& keyPath, TTObject* object,
+                                                 const TTKeyValueChange& change, void* context) {
+    if (context != &characterEncodingContext || object != _profile.get() || keyPath != "CharacterEncoding") {
+        return;
+    }
+    setStringEncoding(static_cast<uint32_t>(change.newValue.integerValue()));
 }
 
 std::vector<uint8_t> TTEncodingConverter::alignData(std::span<const uint8_t> data, uint64_t encoding) {

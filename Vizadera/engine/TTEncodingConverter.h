@@ -4,17 +4,22 @@
 // invalid bytes) and converts it to the UTF-8 that the emulator decodes.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "Vizadera/engine/TTOutputDecoder.h"
+#include "host/foundation/TTObject.h"
 
 struct UConverter;
 
-class TTEncodingConverter final : public TTOutputDecoder {
+class TTEncodingConverter final : public TTOutputDecoder, public TTKeyValueObserver {
 public:
-    // `stringEncoding` is the profile's `CharacterEncoding`.
+    // Follows the profile's `CharacterEncoding` (the profile is any object with that key, so
+    // that the engine needs no more of the profiles than keyed access).
+    explicit TTEncodingConverter(std::shared_ptr<TTObject> profile);
+    // A fixed encoding, for tools that have no profile.
     explicit TTEncodingConverter(uint64_t stringEncoding);
     ~TTEncodingConverter() override;
     TTEncodingConverter(const TTEncodingConverter&) = delete;
@@ -30,9 +35,16 @@ public:
     void softReset() override {}
     void hardReset() override;
 
+    const std::shared_ptr<TTObject>& profile() const { return _profile; }
+    // Retains the profile and observes its `CharacterEncoding`, taking its value at once; none
+    // stops the observation.
+    void setProfile(std::shared_ptr<TTObject> profile);
+    void observeValueForKeyPath(const std::string& keyPath, TTObject* object, const TTKeyValueChange& change,
+                                void* context) override;
+
     uint64_t stringEncoding() const { return _stringEncoding; }
-    // A change of the profile's `CharacterEncoding`. The held-back bytes and the ISO-2022-JP state
-    // stay: they belong to the stream, not to the encoding.
+    // A change of the encoding. The held-back bytes and the ISO-2022-JP state stay: they belong
+    // to the stream, not to the encoding.
     void setStringEncoding(uint32_t stringEncoding) { _stringEncoding = stringEncoding; }
 
     const std::vector<uint8_t>& inputBuffer() const { return _inputBuffer; }
@@ -55,14 +67,15 @@ private:
     void prepareConverter();
     std::vector<uint8_t> convertToUTF8(std::span<const uint8_t> bytes);
 
+    std::shared_ptr<TTObject> _profile;
     std::vector<uint8_t> _inputBuffer;
     int32_t _iso2022jpCSState = 0;
-    uint64_t _stringEncoding;
+    uint64_t _stringEncoding = 4;  // UTF-8 until a profile says otherwise
 
     // One ICU converter for the session's encoding, kept across chunks so that a character split
     // between chunks converts whole also where no validator holds it back.
     UConverter* _converter = nullptr;
-    uint64_t _converterEncoding;
+    uint64_t _converterEncoding = 0;
     bool _hasConverterEncoding = false;
     std::vector<char16_t> _pivot;       // UTF-16 between ICU and UTF-8, reused per chunk
     char16_t _leadSurrogate = 0;        // ended the last output; waits for its trail

@@ -178,7 +178,8 @@ void TTIOManager::IOThread() {
                     short events = 0;
                     if (!reg->suspended) events |= POLLIN;
                     // Writes wait while output is being gathered or handed off, and until a piece is due.
-                    if (!repoll && !handOffOutstanding && !reg->writes.empty()) {
+                    // A suspended descriptor is not polled at all: a hung-up one would wake every poll.
+                    if (!repoll && !handOffOutstanding && !reg->suspended && !reg->writes.empty()) {
                         auto due = reg->writes.front().due;
                         if (due <= now) {
                             events |= POLLOUT;

@@ -82,6 +82,7 @@ private:
         bool isCommand = in_.usrbinlogin ? record.ppid == in_.basePid : isBase;
         if (isCommand && !in_.commandAsShell) {
             out_.shellPid = record.pid;
+            out_.shellStartTime = record.startTime;
             std::string shellPath = !pathname.empty() ? pathname : (argv.empty() ? std::string() : argv[0]);
             out_.shellCommand = shellPath;
         }

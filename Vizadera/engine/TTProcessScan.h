@@ -35,6 +35,7 @@ struct TTProcessScanResult {
     std::vector<std::shared_ptr<TTProcessInfo>> processes;  // tree order
     std::map<pid_t, std::shared_ptr<TTProcessInfo>> processesByPID;
     pid_t shellPid = 0;                       // inputs.shellPid, or the shell program found now
+    uint64_t shellStartTime = 0;              // the start time of the one found now
     std::optional<std::string> shellCommand;  // its path, when this scan saw it
     pid_t frontmostPID = 0;                   // 0 when the list is empty
     std::string frontmostProcess;

@@ -74,6 +74,8 @@ public:
     int ttyDevice();
     std::string description() const override;
     bool usesLogin() const { return usrbinlogin_; }
+    // The started argument vector as one shell-quoted line, made at creation.
+    const std::string& loginCommand() const { return loginCommand_; }
     bool commandAsShell() const { return commandAsShell_; }
 
     // Running-process tracking (TTShellProcesses.cpp). isDirty scans the process tree below the
@@ -98,7 +100,10 @@ public:
     // The table the scans read; the system's /proc unless another is set (not retained).
     void setProcessTable(TTProcessTable* table) { processTable_ = table; }
     TTProcessTable& processTable() const;
-    // Records the shell program the process scan found; it is held by its pidfd from now on.
+    // Records the shell program the process scan found; it is held by its pidfd from now on, so
+    // ending the session never signals a reused id. A scan that found a process other than the
+    // direct child checks, after this call, that the process is still the one it read (its start
+    // time), since the id may have been reused between the scan and the pidfd.
     void setShellProcess(int pid);
 
     static const TTKeyTable& keys();

@@ -93,7 +93,13 @@ bool TTShell::isDirty() {
         probedForegroundGroup_ = inputs.foregroundGroup;
         probedForegroundName_ = inputs.foregroundGroup > 0 ? table.commandName(inputs.foregroundGroup) : std::string();
 
-        if (result.shellPid != shellPid_.load()) setShellProcess(result.shellPid);
+        if (result.shellPid != shellPid_.load()) {
+            setShellProcess(result.shellPid);
+            // The id may have been reused between the listing and the pidfd: then hold the child
+            // for now, and take the shell at the next scan.
+            if (result.shellPid != pid_.load() && processTable().startTime(result.shellPid) != result.shellStartTime)
+                setShellProcess(pid_.load());
+        }
         if (result.shellCommand && *result.shellCommand != shellCommand_) {
             ChangeScope shellChange(this, "shellCommand");
             shellCommand_ = *result.shellCommand;

@@ -55,6 +55,7 @@ std::shared_ptr<TTProfile> TTBuiltinProfile::copy() const { return TTProfile::cr
 
 std::string TTBuiltinProfile::description() const {
     char text[64];
-    std::snprintf(text, sizeof text, "<TTBuiltinProfile:%lx>", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
+    std::snprintf(text, sizeof text, "<TTBuiltinProfile:%lx>",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
     return text;
 }

@@ -14,10 +14,14 @@ double clampComponent(double value) {
 
 const char* spaceName(TTColorSpace space) {
     switch (space) {
-    case TTColorSpace::DeviceRGB: return "DeviceRGB";
-    case TTColorSpace::CalibratedRGB: return "CalibratedRGB";
-    case TTColorSpace::CalibratedWhite: return "CalibratedWhite";
-    case TTColorSpace::DeviceWhite: return "DeviceWhite";
+        case TTColorSpace::DeviceRGB:
+            return "DeviceRGB";
+        case TTColorSpace::CalibratedRGB:
+            return "CalibratedRGB";
+        case TTColorSpace::CalibratedWhite:
+            return "CalibratedWhite";
+        case TTColorSpace::DeviceWhite:
+            return "DeviceWhite";
     }
     return "?";
 }
@@ -25,13 +29,13 @@ const char* spaceName(TTColorSpace space) {
 }  // namespace
 
 TTColor TTColor::deviceRGB(double red, double green, double blue, double alpha) {
-    return TTColor(TTColorSpace::DeviceRGB, {clampComponent(red), clampComponent(green), clampComponent(blue),
-                                             clampComponent(alpha)});
+    return TTColor(TTColorSpace::DeviceRGB,
+                   {clampComponent(red), clampComponent(green), clampComponent(blue), clampComponent(alpha)});
 }
 
 TTColor TTColor::calibratedRGB(double red, double green, double blue, double alpha) {
-    return TTColor(TTColorSpace::CalibratedRGB, {clampComponent(red), clampComponent(green), clampComponent(blue),
-                                                 clampComponent(alpha)});
+    return TTColor(TTColorSpace::CalibratedRGB,
+                   {clampComponent(red), clampComponent(green), clampComponent(blue), clampComponent(alpha)});
 }
 
 TTColor TTColor::calibratedWhite(double white, double alpha) {
@@ -58,11 +62,14 @@ double TTColor::whiteComponent() const {
 TTColor TTColor::colorUsingColorSpace(TTColorSpace space) const {
     if (space == space_) return *this;
     switch (space) {
-    case TTColorSpace::DeviceRGB: return deviceRGB(redComponent(), greenComponent(), blueComponent(), alphaComponent());
-    case TTColorSpace::CalibratedRGB:
-        return calibratedRGB(redComponent(), greenComponent(), blueComponent(), alphaComponent());
-    case TTColorSpace::CalibratedWhite: return calibratedWhite(whiteComponent(), alphaComponent());
-    case TTColorSpace::DeviceWhite: return deviceWhite(whiteComponent(), alphaComponent());
+        case TTColorSpace::DeviceRGB:
+            return deviceRGB(redComponent(), greenComponent(), blueComponent(), alphaComponent());
+        case TTColorSpace::CalibratedRGB:
+            return calibratedRGB(redComponent(), greenComponent(), blueComponent(), alphaComponent());
+        case TTColorSpace::CalibratedWhite:
+            return calibratedWhite(whiteComponent(), alphaComponent());
+        case TTColorSpace::DeviceWhite:
+            return deviceWhite(whiteComponent(), alphaComponent());
     }
     return *this;
 }
@@ -79,9 +86,9 @@ TTColor TTColor::blendedColor(double fraction, const TTColor& other) const {
     TTColorSpace space = space_ == TTColorSpace::DeviceRGB || space_ == TTColorSpace::DeviceWhite
                              ? TTColorSpace::DeviceRGB
                              : TTColorSpace::CalibratedRGB;
-    return TTColor(space, {mix(redComponent(), other.redComponent()), mix(greenComponent(), other.greenComponent()),
-                           mix(blueComponent(), other.blueComponent()),
-                           mix(alphaComponent(), other.alphaComponent())});
+    return TTColor(
+        space, {mix(redComponent(), other.redComponent()), mix(greenComponent(), other.greenComponent()),
+                mix(blueComponent(), other.blueComponent()), mix(alphaComponent(), other.alphaComponent())});
 }
 
 bool TTColor::isEqual(const TTObject& other) const {
@@ -94,10 +101,11 @@ TTValue TTColor::value() const { return TTValue(std::make_shared<TTColor>(*this)
 std::string TTColor::description() const {
     char text[128];
     if (isRGB()) {
-        std::snprintf(text, sizeof text, "TTColor %s %g %g %g %g", spaceName(space_), components_[0], components_[1],
-                      components_[2], components_[3]);
+        std::snprintf(text, sizeof text, "TTColor %s %g %g %g %g", spaceName(space_), components_[0],
+                      components_[1], components_[2], components_[3]);
     } else {
-        std::snprintf(text, sizeof text, "TTColor %s %g %g", spaceName(space_), components_[0], components_[1]);
+        std::snprintf(text, sizeof text, "TTColor %s %g %g", spaceName(space_), components_[0],
+                      components_[1]);
     }
     return text;
 }

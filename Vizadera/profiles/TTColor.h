@@ -26,8 +26,8 @@ public:
     static TTColor deviceWhite(double white, double alpha = 1.0);
 
     // The host's standard colours; the catalogue colours of the platform are fixed here.
-    static TTColor textColor();            // black
-    static TTColor textBackgroundColor();  // white
+    static TTColor textColor();             // black
+    static TTColor textBackgroundColor();   // white
     static TTColor selectedControlColor();  // a light blue
 
     TTColorSpace colorSpace() const { return space_; }

@@ -30,13 +30,9 @@ std::optional<TTFont> TTFont::fontWithSize(double pointSize) const {
     return TTFont(face_, pointSize);
 }
 
-std::optional<TTFont> TTFont::fontWithFace(TTFontFace face, double pointSize) {
-    if (!isValidPointSize(pointSize) || face.name.empty()) return std::nullopt;
-    if (face.family.empty()) face.family = face.name;
-    return TTFont(std::move(face), pointSize);
+bool TTFont::antialiasedByTextEngine() const {
+    return TTFontCatalog::shared().antialiasesFace(face_, pointSize_);
 }
-
-bool TTFont::antialiasedByTextEngine() const { return TTFontCatalog::shared().antialiasesFace(face_, pointSize_); }
 
 bool TTFont::isEqual(const TTObject& other) const {
     const auto* font = dynamic_cast<const TTFont*>(&other);

@@ -19,9 +19,7 @@ public:
     // The same face at another size; none for a size that is not finite and positive.
     std::optional<TTFont> fontWithSize(double pointSize) const;
 
-    // A font value read from storage whose face is not checked against the catalogue.
-    static std::optional<TTFont> fontWithFace(TTFontFace face, double pointSize);
-
+    // Finite, positive and not absurdly large.
     static bool isValidPointSize(double pointSize);
 
     const std::string& fontName() const { return face_.name; }
@@ -42,7 +40,8 @@ public:
     static const TTFont* fromValue(const TTValue& value) { return value.objectValueAs<TTFont>(); }
 
     friend bool operator==(const TTFont& a, const TTFont& b) {
-        return a.face_.name == b.face_.name && a.face_.family == b.face_.family && a.pointSize_ == b.pointSize_;
+        return a.face_.name == b.face_.name && a.face_.family == b.face_.family &&
+               a.pointSize_ == b.pointSize_;
     }
 
 private:

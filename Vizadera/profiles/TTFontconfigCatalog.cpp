@@ -91,7 +91,8 @@ TTFontFace TTFontconfigCatalog::systemFixedPitchFace() const {
 bool TTFontconfigCatalog::antialiasesFace(const TTFontFace& face, double pointSize) const {
     Pattern pattern(FcPatternCreate());
     if (!pattern) return true;
-    FcPatternAddString(pattern.get(), FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(face.name.c_str()));
+    FcPatternAddString(pattern.get(), FC_POSTSCRIPT_NAME,
+                       reinterpret_cast<const FcChar8*>(face.name.c_str()));
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family.c_str()));
     FcPatternAddDouble(pattern.get(), FC_SIZE, pointSize);
     FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);

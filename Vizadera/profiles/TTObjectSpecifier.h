@@ -12,13 +12,13 @@ struct TTObjectSpecifier {
     enum class Form { Property, UniqueID };
 
     Form form = Form::Property;
-    std::string key;    // the property, or the elements' key ("scriptSettings")
-    TTValue uniqueID;   // for Form::UniqueID
+    std::string key;   // the property, or the elements' key ("scriptSettings")
+    TTValue uniqueID;  // for Form::UniqueID
     std::shared_ptr<const TTObjectSpecifier> container;
 
     friend bool operator==(const TTObjectSpecifier& a, const TTObjectSpecifier& b) {
-        bool sameContainer = (!a.container && !b.container) ||
-                             (a.container && b.container && *a.container == *b.container);
+        bool sameContainer =
+            (!a.container && !b.container) || (a.container && b.container && *a.container == *b.container);
         return a.form == b.form && a.key == b.key && a.uniqueID == b.uniqueID && sameContainer;
     }
 };

@@ -1,5 +1,6 @@
 #include "Vizadera/profiles/TTProfile.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Vizadera/profiles/TTBuiltinProfile.h"
@@ -189,6 +190,23 @@ TTValue TTProfile::valueForUndefinedKey(const std::string& key) const {
         return TTValue();
     }
     throw TTUndefinedKeyException(TTObject::description(), key);
+}
+
+bool TTProfile::validateValueForKey(TTValue& value, const std::string& key, std::string* error) const {
+    // Counts are read as signed numbers, so that a negative count becomes the least, not a huge one.
+    auto count = [&value]() -> int64_t {
+        if (value.isReal() && !std::isfinite(value.realValue())) return 0;
+        return value.integerValue();
+    };
+    if (key == "rowCount") {
+        value = clampRowCount(count());
+        return true;
+    }
+    if (key == "columnCount") {
+        value = clampColumnCount(count());
+        return true;
+    }
+    return TTObject::validateValueForKey(value, key, error);
 }
 
 void TTProfile::setValueForUndefinedKey(const TTValue& value, const std::string& key) {

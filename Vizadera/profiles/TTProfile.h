@@ -101,6 +101,9 @@ public:
     static const TTKeyTable& keys();
     const TTKeyTable& keyTable() const override { return keys(); }
     TTValue valueForUndefinedKey(const std::string& key) const override;
+    // rowCount and columnCount are always accepted, replaced by the count within bounds.
+    bool validateValueForKey(TTValue& value, const std::string& key,
+                             std::string* error = nullptr) const override;
     void setValueForUndefinedKey(const TTValue& value, const std::string& key) override;
 
     void addObserver(TTKeyValueObserver* observer, const std::string& keyPath,

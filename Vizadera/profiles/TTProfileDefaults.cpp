@@ -14,7 +14,9 @@ TTValue defaultFont() {
 }
 
 TTValue::Dictionary builtinDefaults(const TTValue::Dictionary& keyMappings) {
-    auto rgb = [](double red, double green, double blue) { return TTColor::deviceRGB(red, green, blue).value(); };
+    auto rgb = [](double red, double green, double blue) {
+        return TTColor::deviceRGB(red, green, blue).value();
+    };
     // Floats are stored at float precision, as their kind says.
     auto f = [](float value) { return TTValue(value); };
 

@@ -8,10 +8,10 @@ namespace {
 using K = TTProfileKeyKind;
 
 const char* const kANSIColorKeys[] = {
-    "ANSIBlackColor",       "ANSIRedColor",          "ANSIGreenColor",       "ANSIYellowColor",
-    "ANSIBlueColor",        "ANSIMagentaColor",      "ANSICyanColor",        "ANSIWhiteColor",
-    "ANSIBrightBlackColor", "ANSIBrightRedColor",    "ANSIBrightGreenColor", "ANSIBrightYellowColor",
-    "ANSIBrightBlueColor",  "ANSIBrightMagentaColor", "ANSIBrightCyanColor", "ANSIBrightWhiteColor",
+    "ANSIBlackColor",       "ANSIRedColor",           "ANSIGreenColor",       "ANSIYellowColor",
+    "ANSIBlueColor",        "ANSIMagentaColor",       "ANSICyanColor",        "ANSIWhiteColor",
+    "ANSIBrightBlackColor", "ANSIBrightRedColor",     "ANSIBrightGreenColor", "ANSIBrightYellowColor",
+    "ANSIBrightBlueColor",  "ANSIBrightMagentaColor", "ANSIBrightCyanColor",  "ANSIBrightWhiteColor",
 };
 
 const char* const kTitleKeys[] = {
@@ -103,8 +103,10 @@ std::vector<TTProfileKeyInfo> buildTable() {
 
 std::vector<std::string> buildObservableKeys() {
     std::vector<std::string> keys = {
-        "ProfileCurrentVersion", "Font",           "FontAntialias",  "FontWidthSpacing",
-        "FontHeightSpacing",     "BackgroundImageBookmark", "DisableANSIColor", "TextColor",
+        "ProfileCurrentVersion", "Font",
+        "FontAntialias",         "FontWidthSpacing",
+        "FontHeightSpacing",     "BackgroundImageBookmark",
+        "DisableANSIColor",      "TextColor",
         "TextBoldColor",         "SelectionColor",
     };
     keys.insert(keys.end(), std::begin(kANSIColorKeys), std::end(kANSIColorKeys));
@@ -155,8 +157,8 @@ std::vector<std::string> buildObservableKeys() {
     keys.insert(keys.end(), std::begin(middle), std::end(middle));
     keys.insert(keys.end(), std::begin(kTitleKeys), std::end(kTitleKeys));
     const char* const last[] = {
-        "EscapeNonASCIICharacters", "UseBoldFonts", "SetLanguageEnvironmentVariables", "ConvertNewlinesOnPaste",
-        "name", "fontAllowsDisableAntialias",
+        "EscapeNonASCIICharacters", "UseBoldFonts", "SetLanguageEnvironmentVariables",
+        "ConvertNewlinesOnPaste",   "name",         "fontAllowsDisableAntialias",
     };
     keys.insert(keys.end(), std::begin(last), std::end(last));
     return keys;

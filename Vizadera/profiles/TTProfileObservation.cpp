@@ -22,7 +22,8 @@ std::optional<std::string> TTProfile::inheritedKeyForKeyPath(const std::string& 
     // A dotted path registers its first key on this profile through addObserver, and a
     // dependent key (fontAllowsDisableAntialias) the keys it derives from, so each is counted
     // there, once.
-    if (keyPath.empty() || keyPath == "profileKeys" || keyPath.find('.') != std::string::npos) return std::nullopt;
+    if (keyPath.empty() || keyPath == "profileKeys" || keyPath.find('.') != std::string::npos)
+        return std::nullopt;
     // The profile's own properties (name, parent, scripting names) are never inherited.
     if (keys().find(keyPath)) return std::nullopt;
     return keyPath;
@@ -68,8 +69,8 @@ int TTProfile::observedKeyCount(const std::string& key) const {
     return found == observedKeys_.end() ? 0 : found->second;
 }
 
-void TTProfile::observeValueForKeyPath(const std::string& keyPath, TTObject* object, const TTKeyValueChange& change,
-                                       void* context) {
+void TTProfile::observeValueForKeyPath(const std::string& keyPath, TTObject* object,
+                                       const TTKeyValueChange& change, void* context) {
     if (context != kParentContext) return;
     if (change.isPrior) {
         // Told before the parent's value changes: our own will-change captures the true old value.

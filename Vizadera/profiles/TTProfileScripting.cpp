@@ -29,16 +29,21 @@ void TTProfile::setScriptNumberOfColumns(int64_t columns) { setValueForKey(colum
 TTColor TTProfile::scriptCursorColor() const { return colorForKey("CursorColor"); }
 void TTProfile::setScriptCursorColor(const TTColor& color) { setValueForKey(color.value(), "CursorColor"); }
 TTColor TTProfile::scriptBackgroundColor() const { return colorForKey("BackgroundColor"); }
-void TTProfile::setScriptBackgroundColor(const TTColor& color) { setValueForKey(color.value(), "BackgroundColor"); }
+void TTProfile::setScriptBackgroundColor(const TTColor& color) {
+    setValueForKey(color.value(), "BackgroundColor");
+}
 TTColor TTProfile::scriptNormalTextColor() const { return colorForKey("TextColor"); }
 void TTProfile::setScriptNormalTextColor(const TTColor& color) { setValueForKey(color.value(), "TextColor"); }
 TTColor TTProfile::scriptBoldTextColor() const { return colorForKey("TextBoldColor"); }
-void TTProfile::setScriptBoldTextColor(const TTColor& color) { setValueForKey(color.value(), "TextBoldColor"); }
+void TTProfile::setScriptBoldTextColor(const TTColor& color) {
+    setValueForKey(color.value(), "TextBoldColor");
+}
 
 std::string TTProfile::scriptFontName() const { return fontForKey("Font").fontName(); }
 
 void TTProfile::setScriptFontName(const std::string& fontName) {
-    if (auto font = TTFont::fontWithName(fontName, fontForKey("Font").pointSize())) setValueForKey(font->value(), "Font");
+    if (auto font = TTFont::fontWithName(fontName, fontForKey("Font").pointSize()))
+        setValueForKey(font->value(), "Font");
 }
 
 int32_t TTProfile::scriptFontSize() const {
@@ -48,7 +53,8 @@ int32_t TTProfile::scriptFontSize() const {
 }
 
 void TTProfile::setScriptFontSize(int64_t size) {
-    if (auto font = fontForKey("Font").fontWithSize(static_cast<double>(size))) setValueForKey(font->value(), "Font");
+    if (auto font = fontForKey("Font").fontWithSize(static_cast<double>(size)))
+        setValueForKey(font->value(), "Font");
 }
 
 bool TTProfile::scriptFontAntialiasing() const { return boolForKey("FontAntialias"); }
@@ -73,10 +79,16 @@ void TTProfile::setScriptCleanCommands(const std::vector<std::string>& processNa
 bool TTProfile::scriptTitleDisplaysDeviceName() const { return boolForKey("ShowTTYNameInTitle"); }
 void TTProfile::setScriptTitleDisplaysDeviceName(bool value) { setValueForKey(value, "ShowTTYNameInTitle"); }
 bool TTProfile::scriptTitleDisplaysShellPath() const { return boolForKey("ShowShellCommandInTitle"); }
-void TTProfile::setScriptTitleDisplaysShellPath(bool value) { setValueForKey(value, "ShowShellCommandInTitle"); }
+void TTProfile::setScriptTitleDisplaysShellPath(bool value) {
+    setValueForKey(value, "ShowShellCommandInTitle");
+}
 bool TTProfile::scriptTitleDisplaysWindowSize() const { return boolForKey("ShowDimensionsInTitle"); }
-void TTProfile::setScriptTitleDisplaysWindowSize(bool value) { setValueForKey(value, "ShowDimensionsInTitle"); }
-bool TTProfile::scriptTitleDisplaysSettingsName() const { return boolForKey("ShowWindowSettingsNameInTitle"); }
+void TTProfile::setScriptTitleDisplaysWindowSize(bool value) {
+    setValueForKey(value, "ShowDimensionsInTitle");
+}
+bool TTProfile::scriptTitleDisplaysSettingsName() const {
+    return boolForKey("ShowWindowSettingsNameInTitle");
+}
 void TTProfile::setScriptTitleDisplaysSettingsName(bool value) {
     setValueForKey(value, "ShowWindowSettingsNameInTitle");
 }

@@ -55,7 +55,9 @@ bool TTProfile::boolForKey(const std::string& key) const {
     return checkedValue(key, [](const TTValue& v) { return v.isBoolean() || isIntegral(v); }).boolValue();
 }
 
-int64_t TTProfile::integerForKey(const std::string& key) const { return checkedValue(key, isIntegral).integerValue(); }
+int64_t TTProfile::integerForKey(const std::string& key) const {
+    return checkedValue(key, isIntegral).integerValue();
+}
 
 int32_t TTProfile::int32ForKey(const std::string& key) const {
     return static_cast<int32_t>(checkedValue(key, isInt32).integerValue());
@@ -100,7 +102,9 @@ TTValue::Dictionary TTProfile::dictionaryForKey(const std::string& key) const {
 
 int64_t TTProfile::clampRowCount(int64_t rows) { return std::clamp(rows, kMinimumRows, kMaximumRows); }
 
-int64_t TTProfile::clampColumnCount(int64_t columns) { return std::clamp(columns, kMinimumColumns, kMaximumColumns); }
+int64_t TTProfile::clampColumnCount(int64_t columns) {
+    return std::clamp(columns, kMinimumColumns, kMaximumColumns);
+}
 
 int64_t TTProfile::rowCount() const { return clampRowCount(integerForKey("rowCount")); }
 

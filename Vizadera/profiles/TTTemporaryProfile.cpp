@@ -1,6 +1,8 @@
 #include "Vizadera/profiles/TTTemporaryProfile.h"
 
-std::shared_ptr<TTTemporaryProfile> TTTemporaryProfile::create() { return std::make_shared<TTTemporaryProfile>(); }
+std::shared_ptr<TTTemporaryProfile> TTTemporaryProfile::create() {
+    return std::make_shared<TTTemporaryProfile>();
+}
 
 void TTTemporaryProfile::setTabController(TTObject* controller) {
     controller_ = controller;

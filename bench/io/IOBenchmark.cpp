@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +81,9 @@ bool runUntil(const std::function<bool()>& done, Clock::duration timeout = 60s) 
     auto deadline = Clock::now() + timeout;
     while (!done()) {
         if (Clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Blocks until an event comes (a hand-off, or the heartbeat timer): a spinning main
+        // thread would take CPU from the children and the I/O thread.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -91,7 +94,11 @@ const uint64_t kMiB = 1 << 20;
 
 // N children each write `perSession` bytes into their own session; the clock runs from the go
 // keystroke to the last byte delivered.
-void throughput(int sessions, uint64_t perSession, double ceiling) {
+struct Throughput {
+    double mbps = 0, handOffsPerMiB = 0, pollsPerMiB = 0, cpuSeconds = 0, wallSeconds = 0;
+};
+
+Throughput throughput(int sessions, uint64_t perSession) {
     std::vector<std::unique_ptr<Session>> all;
     for (int i = 0; i < sessions; ++i) {
         auto s = std::make_unique<Session>();
@@ -114,13 +121,14 @@ void throughput(int sessions, uint64_t perSession, double ceiling) {
     }, 300s);
     auto elapsed = Clock::now() - started;
     auto after = io().statistics();
-    double mbps = static_cast<double>(total) / kMiB / seconds(elapsed);
-    std::printf("  %2d session(s) x %3llu MiB: %8.1f MiB/s  (%.0f %% of the plain reader's %.1f MiB/s), "
-                "%.1f hand-offs/MiB, %.0f polls/MiB, I/O thread CPU %.2f s of %.2f s\n",
-                sessions, static_cast<unsigned long long>(perSession / kMiB), mbps, 100.0 * mbps / ceiling, ceiling,
-                static_cast<double>(after.handOffs - stats.handOffs) / (static_cast<double>(total) / kMiB),
-                static_cast<double>(after.polls - stats.polls) / (static_cast<double>(total) / kMiB),
-                std::chrono::duration<double>(io().threadCPUTime() - cpu).count(), seconds(elapsed));
+    Throughput r;
+    double mib = static_cast<double>(total) / kMiB;
+    r.mbps = mib / seconds(elapsed);
+    r.handOffsPerMiB = static_cast<double>(after.handOffs - stats.handOffs) / mib;
+    r.pollsPerMiB = static_cast<double>(after.polls - stats.polls) / mib;
+    r.cpuSeconds = std::chrono::duration<double>(io().threadCPUTime() - cpu).count();
+    r.wallSeconds = seconds(elapsed);
+    return r;
 }
 
 // The machine's ceiling: the same children and terminals read by one thread with poll and
@@ -151,7 +159,7 @@ double plainReader(int sessions, uint64_t perSession) {
     std::this_thread::sleep_for(200ms);  // let every child reach "read"
     auto started = Clock::now();
     for (auto& c : children) (void)!write(c.pty.master.get(), "\n", 1);
-    std::vector<char> buffer(getenv("PLAIN_READ") ? atoi(getenv("PLAIN_READ")) : 65536);
+    std::vector<char> buffer(65536);
     size_t open = children.size();
     std::vector<struct pollfd> fds(children.size());
     while (open > 0) {
@@ -265,7 +273,7 @@ void echoLatency() {
 void pacedWrite() {
     Session s;
     std::vector<std::pair<Clock::time_point, uint64_t>> arrivals;
-    s.start("stty raw -echo; echo R; exec head -c 3000");
+    s.start("stty raw -echo; echo R; exec cat");
     runUntil([&] { return s.bytes > 0; });
     runUntil([] { return false; }, 100ms);
     uint64_t base = s.bytes;
@@ -292,8 +300,8 @@ void reaperTiming() {
         TTShellReaper::sharedReaper().wait();
         auto ended = Clock::now() - started;
         child.waitForExit(1s);
-        std::printf("  reaper, shell that %s: queued in %.3f ms, ended after %.3f s\n",
-                    stubborn ? "ignores SIGHUP" : "ends on SIGHUP", 1000 * seconds(queued), seconds(ended));
+        std::printf("  reaper, shell that %s: queued in %.3f ms, ended after %.1f ms\n",
+                    stubborn ? "ignores SIGHUP" : "ends on SIGHUP", 1000 * seconds(queued), 1000 * seconds(ended));
     }
 }
 
@@ -302,20 +310,42 @@ void reaperTiming() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("Output throughput through real pseudo-terminals:\n");
+    QTimer heartbeat;
+    heartbeat.start(20);
+    // An optional argument runs one section: throughput, flow, cpu or latency.
+    std::string only = argc > 1 ? argv[1] : "";
+    auto wanted = [&](const char* section) { return only.empty() || only == section; };
+    if (wanted("throughput")) std::printf("Output throughput through real pseudo-terminals:\n");
+    // Ceiling and session runs alternate, best of three each, so that a busy machine hurts both alike.
     const uint64_t perSession[] = {64 * kMiB, 64 * kMiB, 16 * kMiB};
     const int sessions[] = {1, 8, 50};
-    for (int i = 0; i < 3; ++i) {
-        double ceiling = plainReader(sessions[i], perSession[i]);
-        throughput(sessions[i], perSession[i], ceiling);
+    for (int i = 0; i < 3 && wanted("throughput"); ++i) {
+        double ceiling = 0;
+        Throughput best;
+        for (int run = 0; run < 3; ++run) {
+            ceiling = std::max(ceiling, plainReader(sessions[i], perSession[i]));
+            Throughput t = throughput(sessions[i], perSession[i]);
+            if (t.mbps > best.mbps) best = t;
+        }
+        std::printf("  %2d session(s) x %2llu MiB: %7.1f MiB/s = %3.0f %% of the plain reader's %7.1f MiB/s; "
+                    "%.1f hand-offs/MiB, %.0f polls/MiB, I/O thread CPU %.2f s in %.2f s\n",
+                    sessions[i], static_cast<unsigned long long>(perSession[i] / kMiB), best.mbps,
+                    100.0 * best.mbps / ceiling, ceiling, best.handOffsPerMiB, best.pollsPerMiB, best.cpuSeconds,
+                    best.wallSeconds);
     }
-    std::printf("Flow control:\n");
-    stalledReceiver();
-    std::printf("I/O thread CPU:\n");
-    idleCPU();
-    std::printf("Latency and pacing:\n");
-    echoLatency();
-    pacedWrite();
-    reaperTiming();
+    if (wanted("flow")) {
+        std::printf("Flow control:\n");
+        stalledReceiver();
+    }
+    if (wanted("cpu")) {
+        std::printf("I/O thread CPU:\n");
+        idleCPU();
+    }
+    if (wanted("latency")) {
+        std::printf("Latency and pacing:\n");
+        echoLatency();
+        pacedWrite();
+        reaperTiming();
+    }
     return 0;
 }

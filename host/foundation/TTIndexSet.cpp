@@ -137,18 +137,18 @@ void TTIndexSet::removeIndexesInRange(TTRange range) {
     size_t last = first;
     while (last < ranges_.size() && ranges_[last].location < end) ++last;
     if (first == last) return;
-    std::vector<TTRange> pieces;
+    std::vector<TTRange> remainder;
     if (ranges_[first].location < location) {
-        pieces.push_back(TTMakeRange(ranges_[first].location, location - ranges_[first].location));
+        remainder.push_back(TTMakeRange(ranges_[first].location, location - ranges_[first].location));
     }
     if (ranges_[last - 1].end() > end) {
-        pieces.push_back(TTMakeRange(end, ranges_[last - 1].end() - end));
+        remainder.push_back(TTMakeRange(end, ranges_[last - 1].end() - end));
     }
     for (size_t i = first; i < last; ++i) count_ -= ranges_[i].length;
-    for (const TTRange& r : pieces) count_ += r.length;
+    for (const TTRange& r : remainder) count_ += r.length;
     auto at = ranges_.erase(ranges_.begin() + static_cast<std::ptrdiff_t>(first),
                             ranges_.begin() + static_cast<std::ptrdiff_t>(last));
-    ranges_.insert(at, pieces.begin(), pieces.end());
+    ranges_.insert(at, remainder.begin(), remainder.end());
 }
 
 void TTIndexSet::removeIndexes(const TTIndexSet& other) {

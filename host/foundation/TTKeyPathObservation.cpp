@@ -56,13 +56,16 @@ TTKeyPathObservation::TTKeyPathObservation(TTObject& root, std::string keyPath, 
 
 TTKeyPathObservation::~TTKeyPathObservation() { detach(); }
 
-void TTKeyPathObservation::attach() { attachFrom(0, &root_); }
+void TTKeyPathObservation::attach() { attachFrom(0, TTValue::weakObject(&root_)); }
 
 void TTKeyPathObservation::detach() { detachFrom(0); }
 
-void TTKeyPathObservation::attachFrom(size_t level, TTObject* object) {
+void TTKeyPathObservation::attachFrom(size_t level, TTValue value) {
     links_.resize(level);
-    for (; object && level < keys_.size(); ++level) {
+    // `value` holds each object while its link is made, so that an object a getter made just
+    // now cannot vanish in between; one that nothing else holds dies afterwards, and the
+    // chain simply ends there.
+    for (TTObject* object = value.objectValue(); object && level < keys_.size(); ++level) {
         bool last = level + 1 == keys_.size();
         auto link = std::make_shared<Link>(weak_from_this(), level, object);
         links_.push_back(link);
@@ -71,7 +74,9 @@ void TTKeyPathObservation::attachFrom(size_t level, TTObject* object) {
         TTKeyValueObservingOptions options =
             last ? (options_ & ~TTKeyValueObservingOptionInitial) : TTKeyValueObservingOptionPrior;
         object->addObserver(link.get(), keys_[level], options, nullptr);
-        if (!last) object = valueOrNull(*object, keys_[level]).objectValue();
+        if (last) break;
+        value = valueOrNull(*object, keys_[level]);
+        object = value.objectValue();
     }
 }
 
@@ -117,7 +122,7 @@ void TTKeyPathObservation::linkChanged(size_t level, const TTKeyValueChange& cha
     if (level < links_.size()) {
         TTObject* holder = links_[level]->object();
         detachFrom(level + 1);
-        attachFrom(level + 1, valueOrNull(*holder, keys_[level]).objectValue());
+        attachFrom(level + 1, valueOrNull(*holder, keys_[level]));
     }
     if (depth_ > 0 && --depth_ > 0) return;
     TTKeyValueChange after;

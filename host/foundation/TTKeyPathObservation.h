@@ -28,7 +28,7 @@ public:
 
 private:
     class Link;
-    void attachFrom(size_t level, TTObject* object);
+    void attachFrom(size_t level, TTValue value);
     void detachFrom(size_t level);
     void linkChanged(size_t level, const TTKeyValueChange& change);
     void tell(const TTKeyValueChange& change);

@@ -33,6 +33,10 @@ public:
     using Setter = std::function<void(TTObject&, const TTValue&)>;
     // May replace the value with an acceptable one; answers false (with a reason) to refuse it.
     using Validator = std::function<bool(const TTObject&, TTValue& value, std::string* error)>;
+    // Indexed mutation of an array-valued (to-many) key.
+    using Inserter = std::function<void(TTObject&, const TTValue& element, size_t index)>;
+    using Remover = std::function<void(TTObject&, size_t index)>;
+    using Replacer = std::function<void(TTObject&, size_t index, const TTValue& element)>;
 
     struct Key {
         Getter get;
@@ -40,6 +44,9 @@ public:
         Validator validate;
         std::vector<std::string> affectingKeyPaths;
         bool automaticNotification = true;
+        Inserter insert;
+        Remover remove;
+        Replacer replace;
     };
 
     explicit TTKeyTable(const TTKeyTable* base = nullptr) : base_(base) {}
@@ -65,6 +72,26 @@ public:
     TTKeyTable& validator(const std::string& key, F fn) {
         entry(key).validate = [fn](const TTObject& object, TTValue& value, std::string* error) {
             return fn(static_cast<const T&>(object), value, error);
+        };
+        return *this;
+    }
+
+    // Indexed mutation of a to-many key (the getter answers the whole array):
+    // insert(T&, const TTValue&, size_t), remove(T&, size_t) and optionally
+    // replace(T&, size_t, const TTValue&). Without a replacer a replacement is a removal and an
+    // insertion. See TTObject::insertValueAtIndex.
+    template <typename T, typename Insert, typename Remove>
+    TTKeyTable& toMany(const std::string& key, Insert insert, Remove remove) {
+        Key& k = entry(key);
+        k.insert = [insert](TTObject& o, const TTValue& element, size_t index) { insert(static_cast<T&>(o), element, index); };
+        k.remove = [remove](TTObject& o, size_t index) { remove(static_cast<T&>(o), index); };
+        return *this;
+    }
+    template <typename T, typename Insert, typename Remove, typename Replace>
+    TTKeyTable& toMany(const std::string& key, Insert insert, Remove remove, Replace replace) {
+        toMany<T>(key, insert, remove);
+        entry(key).replace = [replace](TTObject& o, size_t index, const TTValue& element) {
+            replace(static_cast<T&>(o), index, element);
         };
         return *this;
     }

@@ -36,6 +36,7 @@ void TTKeyValueRegistry::detachAll() {
     for (auto& [keyPath, list] : registrations) {
         for (auto& registration : list) {
             registration->active = false;
+            forget(*registration);
             if (registration->path) registration->path->detach();
         }
     }
@@ -58,6 +59,7 @@ void TTKeyValueRegistry::add(TTKeyValueObserver* observer, const std::string& ke
     if (keyPath.find('.') != std::string::npos) {
         registration->path = std::make_shared<TTKeyPathObservation>(owner_, keyPath, observer, options, context);
         registrations_[keyPath].push_back(registration);
+        observer->observed_.push_back({&owner_, owner_.lifeline(), keyPath, context});
         registration->path->attach();
         if (options & TTKeyValueObservingOptionInitial) registration->path->sendInitial();
         return;
@@ -68,6 +70,7 @@ void TTKeyValueRegistry::add(TTKeyValueObserver* observer, const std::string& ke
         initial.newValue = owner_.valueForKey(keyPath);
     retainDependency(keyPath);
     registrations_[keyPath].push_back(registration);
+    observer->observed_.push_back({&owner_, owner_.lifeline(), keyPath, context});
     if (options & TTKeyValueObservingOptionInitial) deliver(registration, initial);
 }
 
@@ -77,7 +80,8 @@ bool TTKeyValueRegistry::remove(TTKeyValueObserver* observer, const std::string&
     auto& list = found->second;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const RegistrationRef& registration = *it;
-        if (registration->observer != observer || registration->observerLifeline != observer->lifeline()) continue;
+        // By address only: the observer may be inside its destructor.
+        if (registration->observer != observer) continue;
         if (context != TTKeyValueAnyContext && registration->context != context) continue;
         RegistrationRef removed = registration;
         retire(removed);
@@ -86,8 +90,20 @@ bool TTKeyValueRegistry::remove(TTKeyValueObserver* observer, const std::string&
     return false;
 }
 
+void TTKeyValueRegistry::forget(const Registration& registration) {
+    if (!registration.observerLifeline->alive) return;
+    auto& observed = registration.observer->observed_;
+    for (auto it = observed.rbegin(); it != observed.rend(); ++it) {
+        if (it->object == &owner_ && it->keyPath == registration.keyPath && it->context == registration.context) {
+            observed.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
 void TTKeyValueRegistry::retire(const RegistrationRef& registration) {
     registration->active = false;
+    forget(*registration);
     auto found = registrations_.find(registration->keyPath);
     if (found != registrations_.end()) {
         auto& list = found->second;
@@ -203,8 +219,15 @@ void TTKeyValueRegistry::will(TTKeyValueChangeKind kind, const TTIndexSet* index
     auto keepOwner = owner_.sharedFromThis();
     TTLifelineRef ownerLifeline = owner_.lifeline();
     bool sawDead = false;
-    for (const RegistrationRef& registration : recipients)
-        if (registration->options & TTKeyValueObservingOptionPrior) sawDead |= !deliver(registration, prior);
+    try {
+        for (const RegistrationRef& registration : recipients)
+            if (registration->options & TTKeyValueObservingOptionPrior) sawDead |= !deliver(registration, prior);
+    } catch (...) {
+        // The change will not get its did: close it, or every later change of the key would
+        // count as nested inside it and never be told.
+        if (ownerLifeline->alive) abandon(key);
+        throw;
+    }
     // An observer may have destroyed the owner (and this registry) while being told.
     if (sawDead && ownerLifeline->alive) pruneDead(key);
 }

@@ -66,6 +66,8 @@ private:
     };
 
     void retire(const RegistrationRef& registration);
+    // Takes the registration off its observer's list.
+    void forget(const Registration& registration);
     void pruneDead(const std::string& keyPath);
     void retainDependency(const std::string& key);
     void releaseDependency(const std::string& key);

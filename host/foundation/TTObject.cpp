@@ -95,24 +95,24 @@ TTValue TTObject::valueForKeyPath(const std::string& keyPath) const {
 
 namespace {
 
-// The object that holds the last key of `keyPath` (null when a link is missing) and that key.
-template <typename Object>
-Object* holderOfLastKey(Object* root, const std::string& keyPath, std::string& lastKey) {
+// The value holding the object that holds the last key of `keyPath` (null when a link is
+// missing), and that key. The value keeps the holder alive while it is used.
+TTValue holderOfLastKey(const TTObject* root, const std::string& keyPath, std::string& lastKey) {
     size_t last = keyPath.rfind('.');
     if (last == std::string::npos) {
         lastKey = keyPath;
-        return root;
+        return TTValue::weakObject(const_cast<TTObject*>(root));
     }
     lastKey = keyPath.substr(last + 1);
-    TTValue holder = root->valueForKeyPath(keyPath.substr(0, last));
-    return holder.objectValue();
+    return root->valueForKeyPath(keyPath.substr(0, last));
 }
 
 }  // namespace
 
 void TTObject::setValueForKeyPath(const TTValue& value, const std::string& keyPath) {
     std::string key;
-    if (TTObject* holder = holderOfLastKey(this, keyPath, key)) holder->setValueForKey(value, key);
+    TTValue holder = holderOfLastKey(this, keyPath, key);
+    if (TTObject* object = holder.objectValue()) object->setValueForKey(value, key);
 }
 
 bool TTObject::validateValueForKey(TTValue& value, const std::string& key, std::string* error) const {
@@ -123,6 +123,7 @@ bool TTObject::validateValueForKey(TTValue& value, const std::string& key, std::
 
 bool TTObject::validateValueForKeyPath(TTValue& value, const std::string& keyPath, std::string* error) const {
     std::string key;
-    const TTObject* holder = holderOfLastKey(this, keyPath, key);
-    return holder ? holder->validateValueForKey(value, key, error) : true;
+    TTValue holder = holderOfLastKey(this, keyPath, key);
+    const TTObject* object = holder.objectValue();
+    return object ? object->validateValueForKey(value, key, error) : true;
 }

@@ -99,6 +99,14 @@ public:
     virtual TTValue valueForUndefinedKey(const std::string& key) const;
     virtual void setValueForUndefinedKey(const TTValue& value, const std::string& key);
 
+    // Indexed changes of a to-many (array-valued) key or key path. With the key table's to-many
+    // accessors each is announced as an insertion, removal or replacement at the index (unless
+    // the key is manual); without them the array is read, changed and set back whole (a
+    // setting). An index beyond the array raises TTRangeException.
+    void insertValueAtIndex(const TTValue& element, size_t index, const std::string& keyPath);
+    void removeValueAtIndex(size_t index, const std::string& keyPath);
+    void replaceValueAtIndex(size_t index, const TTValue& element, const std::string& keyPath);
+
     // Asks the key's validator; it may replace `value`. True when there is none. On refusal,
     // `error` (when given) gets the reason.
     virtual bool validateValueForKey(TTValue& value, const std::string& key, std::string* error = nullptr) const;

@@ -15,9 +15,11 @@
 #include <memory>
 #include <vector>
 
+#include "host/foundation/TTPropertyListCheck.h"
+
 namespace {
 
-constexpr const char* kUIDKey = "CF$UID";
+constexpr const char* kUIDKey = "$uid";
 
 struct NodeDeleter {
     void operator()(void* node) const { plist_free(node); }
@@ -32,86 +34,6 @@ bool setError(std::string* error, std::string reason) {
     if (error) *error = std::move(reason);
     return false;
 }
-
-// The library aborts the process (an assertion) when asked for a dictionary key that holds a
-// NUL character, which a damaged binary file can contain. Such files are refused before the
-// library parses them; everything else about the file is left to the library to judge.
-class BinaryKeyCheck {
-public:
-    BinaryKeyCheck(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(length) {}
-
-    // False when some dictionary's key is a string with a NUL character.
-    bool keysAreClean() {
-        if (length_ < 8 + 32) return true;
-        const uint8_t* trailer = bytes_ + length_ - 32;
-        offsetSize_ = trailer[6];
-        referenceSize_ = trailer[7];
-        objectCount_ = bigEndian(trailer + 8, 8);
-        tableOffset_ = bigEndian(trailer + 24, 8);
-        if (offsetSize_ == 0 || offsetSize_ > 8 || referenceSize_ == 0 || referenceSize_ > 8) return true;
-        if (tableOffset_ > length_ || objectCount_ > (length_ - tableOffset_) / offsetSize_) return true;
-        checked_.assign(objectCount_, false);
-        for (uint64_t object = 0; object < objectCount_; ++object) {
-            uint64_t at = objectOffset(object);
-            if (at >= length_ || (bytes_[at] >> 4) != 0xD) continue;
-            uint64_t count = 0, start = 0;
-            if (!countAt(at, count, start) || count > (length_ - start) / referenceSize_) continue;
-            for (uint64_t key = 0; key < count; ++key) {
-                uint64_t reference = bigEndian(bytes_ + start + key * referenceSize_, referenceSize_);
-                if (reference < objectCount_ && !checked_[reference]) {
-                    checked_[reference] = true;
-                    if (stringHasNUL(objectOffset(reference))) return false;
-                }
-            }
-        }
-        return true;
-    }
-
-private:
-    static uint64_t bigEndian(const uint8_t* p, size_t size) {
-        uint64_t value = 0;
-        for (size_t i = 0; i < size; ++i) value = (value << 8) | p[i];
-        return value;
-    }
-
-    uint64_t objectOffset(uint64_t object) const {
-        return bigEndian(bytes_ + tableOffset_ + object * offsetSize_, offsetSize_);
-    }
-
-    // The element count of the object at `at` and where its contents start.
-    bool countAt(uint64_t at, uint64_t& count, uint64_t& start) const {
-        count = bytes_[at] & 0xF;
-        start = at + 1;
-        if (count != 0xF) return true;
-        if (start >= length_ || (bytes_[start] >> 4) != 0x1) return false;
-        size_t size = size_t(1) << (bytes_[start] & 0xF);
-        if (size > 8 || size > length_ - start - 1) return false;
-        count = bigEndian(bytes_ + start + 1, size);
-        start += 1 + size;
-        return true;
-    }
-
-    bool stringHasNUL(uint64_t at) const {
-        if (at >= length_) return false;
-        int kind = bytes_[at] >> 4;
-        if (kind != 0x5 && kind != 0x6) return false;
-        uint64_t count = 0, start = 0;
-        if (!countAt(at, count, start)) return false;
-        uint64_t unit = kind == 0x5 ? 1 : 2;
-        if (count > (length_ - start) / unit) return false;
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t* p = bytes_ + start + i * unit;
-            if (p[0] == 0 && (unit == 1 || p[1] == 0)) return true;
-        }
-        return false;
-    }
-
-    const uint8_t* bytes_;
-    size_t length_;
-    unsigned offsetSize_ = 0, referenceSize_ = 0;
-    uint64_t objectCount_ = 0, tableOffset_ = 0;
-    std::vector<bool> checked_;
-};
 
 bool isASCII(const std::string& text) {
     for (char c : text) {
@@ -139,7 +61,9 @@ TTValue fromNode(plist_t node, int depth) {
             return TTValue(value != 0);
         }
         case PLIST_UINT: {
-            // The library keeps every integer in 64 bits; they are signed in both forms.
+            // The library keeps every integer in 64 bits and does not tell which it read as
+            // unsigned, so those beyond the signed range (only other writers make them) read as
+            // their two's-complement value.
             uint64_t value = 0;
             plist_get_uint_val(node, &value);
             return TTValue(static_cast<int64_t>(value));
@@ -214,15 +138,31 @@ Node dateNode(TTDate date) {
     return Node(plist_new_date(static_cast<int32_t>(seconds), 0));
 }
 
-Node toNode(const TTValue& value, int depth) {
+// XML 1.0 has no form for C0 controls but tab and line feed (a carriage return is read back as a
+// line feed), and the library would write them raw, making a file other readers reject.
+bool fitsXML(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return false;
+    }
+    return true;
+}
+
+void checkText(const std::string& text, TTPropertyListFormat format, const char* what) {
+    if (text.find('\0') != std::string::npos) throw Failure{std::string(what) + " with a NUL character"};
+    if (!isWellFormed(text)) throw Failure{std::string(what) + " that is not UTF-8"};
+    if (format == TTPropertyListFormat::XML && !fitsXML(text)) {
+        throw Failure{std::string(what) + " with a control character that XML cannot hold"};
+    }
+}
+
+Node toNode(const TTValue& value, TTPropertyListFormat format, int depth) {
     if (depth > TTPropertyList::kMaximumDepth) throw Failure{"nested too deeply"};
     switch (value.kind()) {
         case TTValue::Kind::Null: throw Failure{"null cannot be stored in a property list"};
         case TTValue::Kind::Object: throw Failure{"an object reference cannot be stored in a property list"};
         case TTValue::Kind::String: {
             const std::string& text = value.stringValue();
-            if (text.find('\0') != std::string::npos) throw Failure{"a string with a NUL character"};
-            if (!isWellFormed(text)) throw Failure{"a string that is not UTF-8"};
+            checkText(text, format, "a string");
             return Node(plist_new_string(text.c_str()));
         }
         case TTValue::Kind::Integer: return Node(plist_new_uint(static_cast<uint64_t>(value.integerValue())));
@@ -235,7 +175,7 @@ Node toNode(const TTValue& value, int depth) {
         }
         case TTValue::Kind::Array: {
             Node array(plist_new_array());
-            for (const TTValue& item : value.arrayValue()) plist_array_append_item(array.get(), toNode(item, depth + 1).release());
+            for (const TTValue& item : value.arrayValue()) plist_array_append_item(array.get(), toNode(item, format, depth + 1).release());
             return array;
         }
         case TTValue::Kind::Dictionary: {
@@ -248,9 +188,8 @@ Node toNode(const TTValue& value, int depth) {
             }
             Node dictionary(plist_new_dict());
             for (const auto& [key, item] : entries) {
-                if (key.find('\0') != std::string::npos) throw Failure{"a key with a NUL character"};
-                if (!isWellFormed(key)) throw Failure{"a key that is not UTF-8"};
-                plist_dict_set_item(dictionary.get(), key.c_str(), toNode(item, depth + 1).release());
+                checkText(key, format, "a key");
+                plist_dict_set_item(dictionary.get(), key.c_str(), toNode(item, format, depth + 1).release());
             }
             return dictionary;
         }
@@ -273,8 +212,12 @@ std::optional<TTValue> TTPropertyList::read(const void* bytes, size_t length, st
     const char* text = static_cast<const char*>(bytes);
     auto size = static_cast<uint32_t>(length);
     bool binary = plist_is_binary(text, size) != 0;
-    if (binary && !BinaryKeyCheck(static_cast<const uint8_t*>(bytes), length).keysAreClean()) {
-        setError(error, "a dictionary key with a NUL character");
+    std::optional<std::string> refused =
+        binary ? TTPropertyListCheck::binaryProblem(static_cast<const uint8_t*>(bytes), length, kMaximumDepth,
+                                                    kMaximumElements)
+               : TTPropertyListCheck::xmlProblem(text, length, kMaximumDepth);
+    if (refused) {
+        setError(error, *refused);
         return std::nullopt;
     }
     plist_t root = nullptr;
@@ -314,7 +257,7 @@ std::optional<TTValue::Data> TTPropertyList::write(const TTValue& value, TTPrope
                                                    std::string* error) {
     Node root;
     try {
-        root = toNode(value, 0);
+        root = toNode(value, format, 0);
     } catch (const Failure& failure) {
         setError(error, "cannot write " + failure.reason);
         return std::nullopt;

@@ -7,16 +7,18 @@
 //
 // Kinds map one to one: string, integer, real, boolean, date, data, array, dictionary. Integer,
 // real and boolean stay apart through a round trip. Dates are kept to the nearest second (XML
-// dates carry no fraction, and the library cannot give back binary ones exactly). A keyed-archive UID is read as the
-// dictionary {"CF$UID" = n}, and a dictionary holding exactly that integer (of 32 bits) is
-// written back as a UID, so archives survive a round trip.
+// dates carry no fraction, and the library cannot give back binary ones exactly). A
+// keyed-archive UID is read as the dictionary {"$uid" = n}, and a dictionary holding exactly
+// that integer (of 32 bits) is written back as a UID, so archives survive a round trip in
+// binary form (the library reads the XML form of a UID back as a plain dictionary).
 //
 // Writing refuses what a property list cannot hold, rather than storing something else: null,
-// object references, strings that hold NUL or are not UTF-8, and dates outside the stored range
-// (about 1933 to 2069). Strings read that are not UTF-8 get U+FFFD for the bad bytes. Malformed
+// object references, strings that hold NUL or are not UTF-8 (in XML also other control
+// characters but tab and line feed), and dates outside the stored range (about 1933 to 2069). Strings read that are not UTF-8 get U+FFFD for the bad bytes. Malformed
 // input is an error, never a crash.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,4 +46,7 @@ public:
 
     // Nesting deeper than this is refused both ways, so a hostile file cannot exhaust the stack.
     static constexpr int kMaximumDepth = 512;
+    // A binary file whose shared objects expand to more elements than this is refused, so a
+    // small hostile file cannot exhaust memory.
+    static constexpr uint64_t kMaximumElements = uint64_t(1) << 20;
 };

@@ -1,5 +1,6 @@
 #include "host/foundation/TTStringTable.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -133,6 +134,7 @@ std::vector<std::string> preferredLanguages() {
 
 struct Registry {
     std::mutex mutex;
+    bool configured = false;
     std::filesystem::path directory;
     std::map<std::string, TTStringTable> tables;
 };
@@ -199,19 +201,26 @@ std::string TTStringTable::stringForKey(const std::string& key) const {
     return text ? *text : key;
 }
 
-void TTStringTable::useProgramResources(const std::string& program) {
+namespace {
+
+std::filesystem::path programStringsDirectory(const std::string& program) {
     std::filesystem::path root;
     if (const char* resources = std::getenv("HALVEX_RESOURCES"); resources && *resources) {
         root = resources;
     } else if (std::filesystem::path exe = executableDirectory(); !exe.empty()) {
         root = exe / ".." / "share" / "halvex";
     }
-    setDirectory(root.empty() ? root : root / program / "strings");
+    return root.empty() ? root : root / program / "strings";
 }
+
+}  // namespace
+
+void TTStringTable::useProgramResources(const std::string& program) { setDirectory(programStringsDirectory(program)); }
 
 void TTStringTable::setDirectory(const std::filesystem::path& directory) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
+    r.configured = true;
     r.directory = directory;
     r.tables.clear();
 }
@@ -219,6 +228,10 @@ void TTStringTable::setDirectory(const std::filesystem::path& directory) {
 std::string TTStringTable::localizedString(const std::string& key, const std::string& table) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
+    if (!r.configured) {
+        r.configured = true;
+        r.directory = programStringsDirectory(program_invocation_short_name);
+    }
     auto it = r.tables.find(table);
     if (it == r.tables.end()) it = r.tables.emplace(table, loadTable(r.directory, table)).first;
     return it->second.stringForKey(key);

@@ -39,7 +39,8 @@ public:
     size_t count() const { return entries_.size(); }
 
     // Where the program's tables are: <resources>/<program>/strings, with <resources> taken from
-    // $HALVEX_RESOURCES or else "../share/halvex" beside the executable.
+    // $HALVEX_RESOURCES or else "../share/halvex" beside the executable. Until this or
+    // setDirectory is called, the program is the executable's name.
     static void useProgramResources(const std::string& program);
     // Points the lookups at a directory of tables (and forgets the tables loaded so far).
     static void setDirectory(const std::filesystem::path& directory);

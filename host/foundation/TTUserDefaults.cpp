@@ -7,13 +7,12 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,11 +20,12 @@
 
 #include "host/foundation/TTAtomicFile.h"
 #include "host/foundation/TTLog.h"
+#include "host/foundation/TTMainQueue.h"
 #include "host/foundation/TTPropertyList.h"
 
 namespace {
 
-// Changes made close together go to disk in one write.
+// Changes made close together go to disk in one write, on the main queue.
 constexpr int kSaveDelayMilliseconds = 250;
 
 std::filesystem::path homeDirectory() {
@@ -96,6 +96,10 @@ TTUserDefaults::TTUserDefaults(std::string program)
 
 TTUserDefaults::~TTUserDefaults() {
     saveContext_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        pendingSave_.cancel();
+    }
     synchronize();
 }
 
@@ -282,17 +286,11 @@ bool TTUserDefaults::hasUnsavedChanges() const {
 }
 
 void TTUserDefaults::scheduleSave() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !saveContext_ || saveScheduled_.exchange(true)) return;
-    QObject* context = saveContext_.get();
-    auto arm = [this, context] {
-        QTimer::singleShot(kSaveDelayMilliseconds, context, [this] {
-            saveScheduled_ = false;
-            synchronize();
-        });
-    };
-    if (QThread::currentThread() == context->thread()) arm();
-    else QMetaObject::invokeMethod(context, arm, Qt::QueuedConnection);
+    // Without an event loop (a command-line tool) the owner saves with synchronize().
+    if (!QCoreApplication::instance()) return;
+    std::lock_guard lock(mutex_);
+    if (pendingSave_.isPending()) return;
+    pendingSave_ = TTMainQueue::after(std::chrono::milliseconds(kSaveDelayMilliseconds), [this] { synchronize(); });
 }
 
 bool TTUserDefaults::synchronize() {

@@ -10,19 +10,20 @@
 // effective value. Observers are told on the thread that makes the change (the main thread in
 // the programs); reads are safe from any thread.
 //
-// Saving: changes are written together shortly after the first of them (on the main thread's
-// event loop), by synchronize(), and when the object is destroyed. Every write is atomic. A file
+// Saving: changes are written together shortly after the first of them (on the main queue), by
+// synchronize(), when the event loop quits, and when the object is destroyed (on the main
+// thread). Every write is atomic. A file
 // that cannot be read as a dictionary is moved aside as "<program>.plist.corrupt-<UTC time>"
 // and logged, then the program starts from empty settings; it is never replaced unseen. When
 // the directory cannot be written (a read-only root in the installation environment), values
 // stay in memory, the failure is logged, and nothing else fails.
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "host/foundation/TTDelayedCall.h"
 #include "host/foundation/TTObject.h"
 #include "host/foundation/TTValue.h"
 
@@ -99,6 +100,7 @@ private:
     // Set when the file could not be moved aside or read: never overwrite what we could not read.
     bool readOnly_ = false;
     bool lastSaveFailed_ = false;
-    std::atomic<bool> saveScheduled_{false};
+    TTDelayedCall pendingSave_;
+    // Saves when the event loop quits.
     std::unique_ptr<QObject> saveContext_;
 };

@@ -170,6 +170,15 @@ bool TTProcFileSystemTable::listProcesses(std::vector<TTProcessRecord>& records)
     return true;
 }
 
+std::optional<uint64_t> TTProcFileSystemTable::startTime(pid_t pid) {
+    std::string line;
+    TTProcessRecord record;
+    if (pid <= 0 || !readFile(root_ + "/" + std::to_string(pid) + "/stat", line) || !TTParseProcessStat(line, record) ||
+        record.pid != pid)
+        return std::nullopt;
+    return record.startTime;
+}
+
 uid_t TTProcFileSystemTable::effectiveUserID(pid_t pid) {
     std::string status;
     if (!readFile(root_ + "/" + std::to_string(pid) + "/status", status, 16384)) return static_cast<uid_t>(-1);

@@ -42,6 +42,8 @@ public:
 
     // Every process; false when the table cannot be read.
     virtual bool listProcesses(std::vector<TTProcessRecord>& records) = 0;
+    // The start time of a process (clock ticks after boot); none when it is gone.
+    virtual std::optional<uint64_t> startTime(pid_t pid) = 0;
     // The effective user of a process; -1 cast to uid_t when unknown.
     virtual uid_t effectiveUserID(pid_t pid) = 0;
     // The executable path and argument vector of a process. None, with the vector untouched, when
@@ -69,6 +71,7 @@ public:
     explicit TTProcFileSystemTable(std::string root = "/proc");
 
     bool listProcesses(std::vector<TTProcessRecord>& records) override;
+    std::optional<uint64_t> startTime(pid_t pid) override;
     uid_t effectiveUserID(pid_t pid) override;
     std::optional<std::string> pathnameAndArgv(std::vector<std::string>* argv, pid_t pid) override;
     pid_t foregroundProcessGroup(int fd) override;

@@ -42,17 +42,22 @@ void TTCloseDescriptorsFrom(int lowest, int keep) {
 }
 
 void TTResetSignalsForExec() {
-    // The raw call: the C library refuses the signals it reserves for itself, but an inherited
-    // "ignore" on them would still reach the program.
-    struct KernelAction {
-        void (*handler)(int);
-        unsigned long flags;
-        void (*restorer)();
-        unsigned long mask;
-    } action{SIG_DFL, 0, nullptr, 0};
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig == SIGKILL || sig == SIGSTOP) continue;
-        ::syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof action.mask);
+        if (::sigaction(sig, &action, nullptr) != 0) {
+            // The C library refuses the numbers it reserves for itself, yet an ignored one
+            // inherited from whoever started us would pass on to the program: ask the kernel.
+            struct {
+                void (*handler)(int);
+                unsigned long flags;
+                void (*restorer)();
+                unsigned long mask;
+            } kernelAction{SIG_DFL, 0, nullptr, 0};
+            ::syscall(SYS_rt_sigaction, sig, &kernelAction, nullptr, sizeof kernelAction.mask);
+        }
     }
     sigset_t empty;
     sigemptyset(&empty);

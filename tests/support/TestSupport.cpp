@@ -32,7 +32,7 @@ TemporaryDirectory::~TemporaryDirectory() {
 
 std::filesystem::path sourceDirectory() {
     const char* dir = std::getenv("HALVEX_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(HALVEX_SOURCE_DIR);
 }
 
 }  // namespace halvex::test

@@ -93,6 +93,10 @@ public:
         for (const auto& p : processes) records.push_back(p.record);
         return true;
     }
+    std::optional<uint64_t> startTime(pid_t pid) override {
+        FakeProcess* p = find(pid);
+        return p ? std::optional<uint64_t>(p->record.startTime) : std::nullopt;
+    }
     uid_t effectiveUserID(pid_t pid) override {
         FakeProcess* p = find(pid);
         return p ? p->euid : static_cast<uid_t>(-1);

@@ -9,6 +9,9 @@
 
 #include "Vizadera/engine/TTEncodingConverter.h"
 #include "Vizadera/engine/TTStringEncodings.h"
+#include "Vizadera/profiles/TTFontCatalog.h"
+#include "Vizadera/profiles/TTProfile.h"
+#include "Vizadera/profiles/TTTemporaryProfile.h"
 #include "host/foundation/TTLog.h"
 
 namespace {
@@ -321,6 +324,42 @@ TEST(TTEncodingConverter, HeldBackBytesSurviveAnEncodingChangeAndResets) {
     EXPECT_EQ(decode(japanese, "x"), "x");
     japanese.setStringEncoding(TTStringEncodingISO2022JP);
     EXPECT_EQ(decode(japanese, "\x30\x21"), "\xE4\xBA\x9C");  // U+4E9C in JIS X 0208
+}
+
+// Profiles need fonts; these tests need none of the machine's.
+class NoFontCatalog final : public TTFontCatalog {
+public:
+    std::optional<TTFontFace> faceNamed(const std::string&) const override { return std::nullopt; }
+    TTFontFace systemFixedPitchFace() const override { return {"Mono", "Mono", true}; }
+    bool antialiasesFace(const TTFontFace&, double) const override { return true; }
+};
+
+TEST(TTEncodingConverter, FollowsTheProfilesEncodingInheritedChangesIncluded) {
+    auto previousCatalog = TTFontCatalog::setShared(std::make_shared<NoFontCatalog>());
+    auto shared = TTProfile::create();
+    auto tab = TTTemporaryProfile::create();
+    tab->setParentProfile(shared);
+    TTEncodingConverter converter(tab);
+    EXPECT_EQ(converter.stringEncoding(), TTStringEncodingUTF8);  // the built-in default
+
+    EXPECT_EQ(decode(converter, "\xE3\x81"), "");
+    shared->setValueForKey(TTValue::unsignedInteger(TTStringEncodingShiftJIS), "CharacterEncoding");
+    EXPECT_EQ(converter.stringEncoding(), TTStringEncodingShiftJIS);
+    EXPECT_EQ(text(converter.inputBuffer()), "\xE3\x81");  // the tail stays for the next chunk
+
+    tab->setValueForKey(TTValue::unsignedInteger(TTStringEncodingEUCJP), "CharacterEncoding");
+    EXPECT_EQ(converter.stringEncoding(), TTStringEncodingEUCJP);
+
+    // Another profile: the old one is no longer followed.
+    auto other = TTProfile::create();
+    converter.setProfile(other);
+    EXPECT_EQ(converter.stringEncoding(), TTStringEncodingUTF8);
+    tab->setValueForKey(TTValue::unsignedInteger(TTStringEncodingISO2022JP), "CharacterEncoding");
+    EXPECT_EQ(converter.stringEncoding(), TTStringEncodingUTF8);
+    converter.setProfile(nullptr);
+    other->setValueForKey(TTValue::unsignedInteger(TTStringEncodingISO2022JP), "CharacterEncoding");
+    EXPECT_EQ(converter.stringEncoding(), TTStringEncodingUTF8);
+    TTFontCatalog::setShared(previousCatalog);
 }
 
 TEST(TTEncodingConverter, HardResetForgetsTheStreamState) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -199,18 +200,26 @@ TEST(TTShell, TerminalEndingBeforeTheChild) {
     }
 }
 
-// The last output before an exit reaches the receiver before the exit action.
+// The last output before an exit reaches the receiver before the exit action, also when a
+// background process still holds the terminal (the child's exit is then seen first).
 TEST(TTShell, OutputJustBeforeExitIsDelivered) {
-    ShellSession s;
-    s.profile.exitAction = 2;
-    ASSERT_TRUE(s.start({kSh, "-c", "i=0; while [ $i -lt 2000 ]; do echo line$i; i=$((i+1)); done; exit 0"}));
-    size_t atExitAction = 0;
-    ASSERT_TRUE(runUntil([&] {
-        if (s.shell->exitActionApplied() && !atExitAction) atExitAction = s.output.size() + 1;
-        return atExitAction != 0;
-    }));
-    EXPECT_NE(s.output.find("line1999\r\n"), std::string::npos);
-    EXPECT_EQ(atExitAction - 1, s.output.size());
+    for (const char* holder : {"", "sleep 3 & "}) {
+        SCOPED_TRACE(holder);
+        ShellSession s;
+        s.profile.exitAction = 2;
+        std::string script = std::string(holder) + "i=0; while [ $i -lt 2000 ]; do echo line$i; i=$((i+1)); done; exit 3";
+        ASSERT_TRUE(s.start({kSh, "-c", script}));
+        auto started = std::chrono::steady_clock::now();
+        size_t atExitAction = 0;
+        ASSERT_TRUE(runUntil([&] {
+            if (s.shell->exitActionApplied() && !atExitAction) atExitAction = s.output.size() + 1;
+            return atExitAction != 0;
+        }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+        EXPECT_NE(s.output.find("line1999\r\n"), std::string::npos);
+        EXPECT_EQ(atExitAction - 1, s.output.size());
+        EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
+    }
 }
 
 // Our own children only: a helper started elsewhere keeps its exit status.
@@ -308,4 +317,28 @@ TEST(TTShell, InteractiveBashSession) {
     ASSERT_TRUE(s.waitForExitAction());
     EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
     EXPECT_EQ(s.reaps, std::vector<bool>{false});
+}
+
+// No pseudo-terminal to be had: the reason is written to the tab's screen and there is no shell.
+TEST(TTShell, PseudoTerminalFailureIsReportedOnTheScreen) {
+    ShellSession warm;  // the I/O thread and the child-exit pipe exist before descriptors run out
+    ASSERT_TRUE(warm.start({kSh, "-c", "exit 0"}));
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(0)) >= 0;) {
+        fillers.push_back(fd);
+        if (fillers.size() == 1) {
+            struct rlimit lowered = limit;
+            lowered.rlim_cur = static_cast<rlim_t>(fd) + 8;
+            setrlimit(RLIMIT_NOFILE, &lowered);
+        }
+    }
+    ShellSession s;
+    bool started = s.start({kSh, "-c", "exit 0"});
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].rfind("[forkpty: ", 0), 0u) << s.messages[0];
 }

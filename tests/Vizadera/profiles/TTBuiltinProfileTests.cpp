@@ -26,18 +26,27 @@ std::filesystem::path sourceKeyMappings() {
 
 bool hasKind(const TTValue& value, TTProfileKeyKind kind) {
     switch (kind) {
-    case TTProfileKeyKind::Boolean: return value.isBoolean();
-    case TTProfileKeyKind::Integer:
-    case TTProfileKeyKind::Int32:
-    case TTProfileKeyKind::UInt32: return value.isInteger();
-    case TTProfileKeyKind::Float:
-    case TTProfileKeyKind::Double: return value.isReal();
-    case TTProfileKeyKind::Color: return TTColor::fromValue(value) != nullptr;
-    case TTProfileKeyKind::Font: return TTFont::fromValue(value) != nullptr;
-    case TTProfileKeyKind::Data: return value.isData();
-    case TTProfileKeyKind::String: return value.isString();
-    case TTProfileKeyKind::Array: return value.isArray();
-    case TTProfileKeyKind::Dictionary: return value.isDictionary();
+        case TTProfileKeyKind::Boolean:
+            return value.isBoolean();
+        case TTProfileKeyKind::Integer:
+        case TTProfileKeyKind::Int32:
+        case TTProfileKeyKind::UInt32:
+            return value.isInteger();
+        case TTProfileKeyKind::Float:
+        case TTProfileKeyKind::Double:
+            return value.isReal();
+        case TTProfileKeyKind::Color:
+            return TTColor::fromValue(value) != nullptr;
+        case TTProfileKeyKind::Font:
+            return TTFont::fromValue(value) != nullptr;
+        case TTProfileKeyKind::Data:
+            return value.isData();
+        case TTProfileKeyKind::String:
+            return value.isString();
+        case TTProfileKeyKind::Array:
+            return value.isArray();
+        case TTProfileKeyKind::Dictionary:
+            return value.isDictionary();
     }
     return false;
 }
@@ -166,15 +175,15 @@ TEST(TTProfileDefaults, KeyMappingResourceHoldsTheFunctionKeys) {
         const char* sends;
     };
     const Case cases[] = {
-        {"F704", "\033OP"},         {"F707", "\033OS"},          {"F708", "\033[15~"},
-        {"F70F", "\033[24~"},       {"$F704", "\033[1;2P"},      {"^$F708", "\033[15;6~"},
-        {"~^$F70F", "\033[24;8~"},  {"F728", "\033[3~"},         {"~F728", "\033[3;3~"},
-        {"F727", "\033[2~"},        {"^F727", "\033[2;5~"},
+        {"F704", "\033OP"},     {"F707", "\033OS"},       {"F708", "\033[15~"},      {"F70F", "\033[24~"},
+        {"$F704", "\033[1;2P"}, {"^$F708", "\033[15;6~"}, {"~^$F70F", "\033[24;8~"}, {"F728", "\033[3~"},
+        {"~F728", "\033[3;3~"}, {"F727", "\033[2~"},      {"^F727", "\033[2;5~"},   {"F710", "\033[25~"},
+        {"$F717", "\033[34;2~"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mappings[c.key], TTValue(c.sends)) << c.key;
     }
-    EXPECT_EQ(mappings.size(), 112u);
+    EXPECT_EQ(mappings.size(), 176u);
     for (const auto& [key, value] : mappings) EXPECT_TRUE(value.isString()) << key;
     EXPECT_EQ(TTBuiltinProfile::defaultKeyMappings(), mappings) << "the built-in profile uses the resource";
 }

@@ -15,7 +15,8 @@ TEST(TTColor, ValuesCompareBySpaceAndComponents) {
     EXPECT_NE(red, TTColor::calibratedRGB(0.8, 0, 0).value());
     EXPECT_NE(red, TTColor::deviceRGB(0.8, 0, 0, 0.5).value());
     EXPECT_EQ(TTColor::fromValue(TTValue("red")), nullptr);
-    EXPECT_EQ(TTColor::fromValue(TTValue(TTColor::textColor().value()))->colorSpace(), TTColorSpace::CalibratedWhite);
+    EXPECT_EQ(TTColor::fromValue(TTValue(TTColor::textColor().value()))->colorSpace(),
+              TTColorSpace::CalibratedWhite);
 }
 
 TEST(TTColor, GreyReadsAsRGBAndBlendsHalfWay) {

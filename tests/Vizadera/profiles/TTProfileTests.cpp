@@ -145,6 +145,18 @@ TEST(TTProfile, OneRegistrationOnTheParentPerKey) {
     child->removeObserver(&second, "TextColor");
     EXPECT_FALSE(parent->hasObserversForKey("TextColor"));
     EXPECT_EQ(child->observedKeyCount("TextColor"), 0);
+
+    // An observer destroyed without removing itself takes its reliance along; so does a child.
+    {
+        Recorder transient;
+        child->addObserver(&transient, "TextColor", kAll);
+        EXPECT_TRUE(parent->hasObserversForKey("TextColor"));
+    }
+    EXPECT_FALSE(parent->hasObserversForKey("TextColor"));
+    Recorder lasting;
+    child->addObserver(&lasting, "TextColor", kAll);
+    child.reset();
+    EXPECT_FALSE(parent->hasObserversForKey("TextColor"));
 }
 
 TEST(TTProfile, ParentWithoutValueStillForwardsLaterValues) {

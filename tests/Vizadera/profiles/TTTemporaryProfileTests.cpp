@@ -169,6 +169,18 @@ TEST(TTProfile, CountsStayWithinBounds) {
         EXPECT_EQ(profile->rowCount(), c.expectedRows) << c.rows.description();
         EXPECT_EQ(profile->columnCount(), c.expectedColumns) << c.columns.description();
     }
+    // Keyed validation, as the preferences and save panels use it, gives the same bounds.
+    const std::pair<TTValue, int64_t> rows[] = {
+        {0, 1}, {-5, 1}, {5000, 2048}, {int64_t{5000000000}, 2048}, {24.7, 24}};
+    for (auto [proposed, expected] : rows) {
+        TTValue value = proposed;
+        EXPECT_TRUE(TTProfile::create()->validateValueForKey(value, "rowCount"));
+        EXPECT_EQ(value, TTValue(expected)) << proposed.description();
+    }
+    TTValue columns = 10;
+    EXPECT_TRUE(TTProfile::create()->validateValueForKeyPath(columns, "columnCount"));
+    EXPECT_EQ(columns, TTValue(20));
+
     // An unsigned encoding number keeps its full range.
     auto profile = TTProfile::create();
     profile->setValueForKey(int64_t{0x80000A03}, "CharacterEncoding");

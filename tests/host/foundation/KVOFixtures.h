@@ -70,6 +70,9 @@ public:
                 .property("displayName", &Node::displayName)
                 .property("quiet", &Node::quiet, &Node::setQuiet)
                 .property("items", &Node::items, &Node::setItems)
+                .toMany<Node>(
+                    "items", [](Node& n, const TTValue& item, size_t index) { n.insertItem(item, index); },
+                    [](Node& n, size_t index) { n.removeItem(index); })
                 .manual("quiet")
                 .dependent("displayName", {"name", "child.name"})
                 .validator<Node>("count", [](const Node&, TTValue& value, std::string* error) {

@@ -60,6 +60,15 @@ TEST(TTObjectKeyedAccess, UndefinedKeysRaiseUnlessTheClassAnswersThem) {
     EXPECT_TRUE(recorder.notices[0].change.oldValue.isNull());
     EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("Menlo"));
     bag.removeObserver(&recorder, "Font");
+
+    // Without to-many accessors an indexed change sets the whole array.
+    bag.values["list"] = TTValue::Array{1, 2};
+    bag.addObserver(&recorder, "list", TTKeyValueObservingOptionNew);
+    bag.insertValueAtIndex(3, 2, "list");
+    ASSERT_EQ(recorder.notices.size(), 2u);
+    EXPECT_EQ(recorder.notices[1].change.kind, TTKeyValueChangeKind::Setting);
+    EXPECT_EQ(recorder.notices[1].change.newValue, (TTValue::Array{1, 2, 3}));
+    bag.removeObserver(&recorder, "list");
 }
 
 TEST(TTObjectKeyedAccess, KeyPathsWalkObjectsAndDictionaries) {

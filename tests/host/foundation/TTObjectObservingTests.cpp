@@ -82,6 +82,32 @@ TEST(TTObjectObserving, NestedChangesAreToldOnceWithTheOutermostOldValue) {
     node->removeObserver(&recorder, "name");
 }
 
+TEST(TTObjectObserving, AThrowingObserverOrSetterLeavesNoChangeOpen) {
+    auto node = makeNode("n");
+    Recorder thrower, recorder;
+    thrower.react = [](const Notice& notice) {
+        if (notice.change.isPrior) throw std::runtime_error("refused");
+    };
+    node->addObserver(&thrower, "name", kPrior);
+    node->addObserver(&recorder, "name", kNew);
+    EXPECT_THROW(node->setName("first"), std::runtime_error);
+    node->removeObserver(&thrower, "name");
+    node->setName("second");  // a later change is told, not swallowed as nested in the first
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("second"));
+
+    // A scope left by an exception tells nobody, and leaves nothing open either.
+    try {
+        TTObject::ChangeScope change(node.get(), "name");
+        throw std::runtime_error("setter failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(recorder.notices.size(), 1u);
+    node->setName("third");
+    EXPECT_EQ(recorder.notices.size(), 2u);
+    node->removeObserver(&recorder, "name");
+}
+
 TEST(TTObjectObserving, ManualKeysAreAnnouncedOnlyByTheirSetter) {
     auto node = makeNode("n");
     Recorder recorder;
@@ -226,6 +252,31 @@ TEST(TTObjectObserving, ToManyChangesCarryKindIndexesAndElements) {
     node->removeObserver(&recorder, "items");
 }
 
+TEST(TTObjectObserving, IndexedChangesByKeyPath) {
+    auto root = makeNode("root");
+    auto node = makeNode("n");
+    root->setChild(node);
+    node->setItems({"a", "b"});
+    Recorder recorder;
+    node->addObserver(&recorder, "items", kNew | kOld);
+
+    root->insertValueAtIndex("c", 2, "child.items");
+    root->replaceValueAtIndex(0, "A", "child.items");  // no replacer: a removal and an insertion, told once
+    root->removeValueAtIndex(1, "child.items");
+    EXPECT_THROW(root->removeValueAtIndex(2, "child.items"), TTRangeException);
+    EXPECT_THROW(root->insertValueAtIndex("z", 3, "child.items"), TTRangeException);
+    EXPECT_EQ(node->items(), (TTValue::Array{"A", "c"}));
+    ASSERT_EQ(recorder.notices.size(), 3u);
+    EXPECT_EQ(recorder.notices[0].change.kind, TTKeyValueChangeKind::Insertion);
+    EXPECT_EQ(recorder.notices[0].change.indexes, TTIndexSet(2));
+    EXPECT_EQ(recorder.notices[1].change.kind, TTKeyValueChangeKind::Replacement);
+    EXPECT_EQ(recorder.notices[1].change.oldValue, (TTValue::Array{"a"}));
+    EXPECT_EQ(recorder.notices[1].change.newValue, (TTValue::Array{"A"}));
+    EXPECT_EQ(recorder.notices[2].change.kind, TTKeyValueChangeKind::Removal);
+    EXPECT_EQ(recorder.notices[2].change.oldValue, (TTValue::Array{"b"}));
+    node->removeObserver(&recorder, "items");
+}
+
 TEST(TTObjectObserving, DottedKeyPathsReattachWhenAnObjectInTheMiddleChanges) {
     auto root = makeNode("root");
     auto oldMiddle = makeNode("oldMiddle");
@@ -293,6 +344,29 @@ TEST(TTObjectObserving, KeyPathPriorNoticesAndAnObjectInTheMiddleThatDies) {
     EXPECT_EQ(recorder.notices.size(), 2u);
 }
 
+TEST(TTObjectObserving, KeyPathsThroughObjectsThatAGetterMakesAfresh) {
+    // Nothing but the answer holds such an object: observing and writing through it must not
+    // touch it after it is gone.
+    class Factory : public Node {
+    public:
+        std::shared_ptr<Node> fresh() const { return makeNode("fresh"); }
+        const TTKeyTable& keyTable() const override {
+            static const TTKeyTable table = TTKeyTable(&Node::keys()).property("fresh", &Factory::fresh);
+            return table;
+        }
+    };
+    auto factory = std::make_shared<Factory>();
+    Recorder recorder;
+    factory->addObserver(&recorder, "fresh.name", kNew | kInitial);
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("fresh"));
+    factory->setValueForKeyPath("ignored", "fresh.name");
+    std::string error;
+    TTValue count = 1;
+    EXPECT_TRUE(factory->validateValueForKeyPath(count, "fresh.count", &error));
+    factory->removeObserver(&recorder, "fresh.name");
+}
+
 TEST(TTObjectObserving, DependentKeysFollowTheKeyPathsTheyDeriveFrom) {
     auto node = makeNode("top");
     Recorder recorder;
@@ -356,6 +430,19 @@ TEST(TTObjectObserving, KeyPathLinksRegisterThroughTheVirtualAddObserver) {
     root->removeObserver(&recorder, "child.displayName");
     EXPECT_EQ(counting->registered["displayName"], 0);
     EXPECT_EQ(counting->registered["name"], 0);
+
+    // An observer destroyed with registrations in place removes them through the override.
+    {
+        Recorder forgetful;
+        counting->addObserver(&forgetful, "count", kNew, &contextA);
+        counting->addObserver(&forgetful, "count", kNew, &contextB);
+        root->addObserver(&forgetful, "child.name");
+        EXPECT_EQ(counting->registered["count"], 2);
+        EXPECT_EQ(counting->registered["name"], 1);
+    }
+    EXPECT_EQ(counting->registered["count"], 0);
+    EXPECT_EQ(counting->registered["name"], 0);
+    EXPECT_FALSE(root->hasObserversForKey("child"));
 }
 
 TEST(TTKeyValueObservation, TokenRemovesItselfAndMayEndInsideItsHandler) {

@@ -11,6 +11,35 @@ namespace {
 
 TTValue::Data bytesOf(const std::string& text) { return TTValue::Data(text.begin(), text.end()); }
 
+void appendBigEndian32(TTValue::Data& out, uint64_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A binary property list of the given objects (object 0 on top), with 4-byte offsets and
+// references, for shapes our writer never makes.
+TTValue::Data binaryOf(const std::vector<TTValue::Data>& objects) {
+    TTValue::Data out = bytesOf("bplist00");
+    std::vector<uint64_t> offsets;
+    for (const TTValue::Data& object : objects) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), object.begin(), object.end());
+    }
+    uint64_t table = out.size();
+    for (uint64_t offset : offsets) appendBigEndian32(out, offset);
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0});
+    appendBigEndian32(out, objects.size());
+    out.insert(out.end(), 12, 0);  // top object 0, then the table offset
+    appendBigEndian32(out, table);
+    return out;
+}
+
+// An array object holding the given references.
+TTValue::Data arrayObject(std::initializer_list<uint64_t> references) {
+    TTValue::Data object{static_cast<uint8_t>(0xA0 | references.size())};
+    for (uint64_t r : references) appendBigEndian32(object, r);
+    return object;
+}
+
 TTValue sample() {
     TTValue::Data allBytes;
     for (int i = 0; i < 256; ++i) allBytes.push_back(static_cast<uint8_t>(i));
@@ -101,9 +130,9 @@ TEST(TTPropertyList, ReadsXMLAndWritesItForExport) {
 
 TEST(TTPropertyList, KeyedArchiveUIDsSurviveARoundTrip) {
     const TTValue archive = TTValue::Dictionary{
-        {"$top", TTValue::Dictionary{{"root", TTValue::Dictionary{{"CF$UID", 1}}}}},
-        {"not a uid", TTValue::Dictionary{{"CF$UID", 1}, {"other", 2}}},
-        {"too large for a uid", TTValue::Dictionary{{"CF$UID", int64_t(1) << 40}}},
+        {"$top", TTValue::Dictionary{{"root", TTValue::Dictionary{{"$uid", 1}}}}},
+        {"not a uid", TTValue::Dictionary{{"$uid", 1}, {"other", 2}}},
+        {"too large for a uid", TTValue::Dictionary{{"$uid", int64_t(1) << 40}}},
     };
     auto bytes = TTPropertyList::write(archive);
     ASSERT_TRUE(bytes);
@@ -138,6 +167,16 @@ TEST(TTPropertyList, WritingRefusesWhatAPropertyListCannotHold) {
             EXPECT_EQ(error, c.error) << c.name;
         }
     }
+
+    // XML cannot hold the controls of a key mapping; binary can.
+    const TTValue mapping = TTValue::Dictionary{{"0xf700-0x0", "\x1b[A"}};
+    std::string error;
+    EXPECT_FALSE(TTPropertyList::write(mapping, TTPropertyListFormat::XML, &error));
+    EXPECT_EQ(error, "cannot write a string with a control character that XML cannot hold");
+    EXPECT_FALSE(TTPropertyList::write(TTValue::Dictionary{{"\r", 1}}, TTPropertyListFormat::XML, &error));
+    EXPECT_EQ(error, "cannot write a key with a control character that XML cannot hold");
+    EXPECT_TRUE(TTPropertyList::write(TTValue("tab\tand\nline"), TTPropertyListFormat::XML));
+    EXPECT_TRUE(TTPropertyList::write(mapping, TTPropertyListFormat::Binary));
 }
 
 TEST(TTPropertyList, NestingBeyondTheLimitIsRefused) {
@@ -147,16 +186,51 @@ TEST(TTPropertyList, NestingBeyondTheLimitIsRefused) {
     EXPECT_FALSE(TTPropertyList::write(deep, TTPropertyListFormat::Binary, &error));
     EXPECT_EQ(error, "cannot write nested too deeply");
 
-    std::string xml = "<plist version=\"1.0\">";
-    for (int i = 0; i < 100000; ++i) xml += "<array>";
-    for (int i = 0; i < 100000; ++i) xml += "</array>";
-    xml += "</plist>";
-    EXPECT_FALSE(TTPropertyList::read(bytesOf(xml), &error));
+    // The library parses binary files recursively: a deep one would overflow its stack.
+    std::vector<TTValue::Data> chain;
+    for (uint64_t i = 0; i < 100000; ++i) chain.push_back(arrayObject({i + 1}));
+    chain.push_back(arrayObject({}));
+    EXPECT_FALSE(TTPropertyList::read(binaryOf(chain), &error));
+    EXPECT_EQ(error, "nested too deeply");
+
+    // Shared objects expand into copies: 40 levels of pairs would be 2^40 elements.
+    auto pairs = [](uint64_t levels) {
+        std::vector<TTValue::Data> objects;
+        for (uint64_t i = 0; i < levels; ++i) objects.push_back(arrayObject({i + 1, i + 1}));
+        objects.push_back({0x09});  // true
+        return binaryOf(objects);
+    };
+    EXPECT_FALSE(TTPropertyList::read(pairs(40), &error));
+    EXPECT_EQ(error, "too many elements");
+    auto fine = TTPropertyList::read(pairs(10), &error);  // 2^10 leaves are fine
+    ASSERT_TRUE(fine) << error;
+    EXPECT_EQ(fine->count(), 2u);
+
+    // An array that holds itself.
+    EXPECT_FALSE(TTPropertyList::read(binaryOf({arrayObject({0})}), &error));
+
+    // The XML reader recurses too.
+    auto nestedXML = [](int depth, const std::string& open, const std::string& close) {
+        std::string xml = "<plist version=\"1.0\">";
+        for (int i = 0; i < depth; ++i) xml += open;
+        for (int i = 0; i < depth; ++i) xml += close;
+        return bytesOf(xml + "</plist>");
+    };
+    EXPECT_FALSE(TTPropertyList::read(nestedXML(3000000, "<array>", "</array>"), &error));
+    EXPECT_EQ(error, "nested too deeply");
+    EXPECT_FALSE(TTPropertyList::read(nestedXML(100000, "<dict >", "</dict>"), &error));
+    EXPECT_EQ(error, "nested too deeply");
+    // Within the limit, and empty containers, which do not nest.
+    auto within = TTPropertyList::read(nestedXML(TTPropertyList::kMaximumDepth, "<array><array/><dict/>", "</array>"), &error);
+    EXPECT_TRUE(within) << error;
 }
 
 TEST(TTPropertyList, MalformedInputIsAnErrorNeverACrash) {
+    TTValue::Dictionary printable = sample().dictionaryValue();
+    printable.erase("0xf700-0x0");
+    printable.erase("controls");
     auto binary = TTPropertyList::write(sample());
-    auto xml = TTPropertyList::write(sample(), TTPropertyListFormat::XML);
+    auto xml = TTPropertyList::write(printable, TTPropertyListFormat::XML);
     ASSERT_TRUE(binary && xml);
 
     // Every truncation of a valid file: binary ones all fail (the index is at the end); the XML

@@ -106,6 +106,16 @@ TEST(TTStringTable, LooksUpByLanguageThenBaseAndAnswersTheKeyOtherwise) {
     }
 }
 
+TEST(TTStringTable, ProgramResourcesComeFromTheResourceDirectory) {
+    halvex::test::TemporaryDirectory dir;
+    writeFile(dir.path() / "vizadera" / "strings" / "Localizable.strings", "\"Vizadera\" = \"Terminal\";");
+    LanguageEnvironment env(nullptr, nullptr);
+    setenv("HALVEX_RESOURCES", dir.path().c_str(), 1);
+    TTStringTable::useProgramResources("vizadera");
+    unsetenv("HALVEX_RESOURCES");
+    EXPECT_EQ(TTLocalizedString("Vizadera"), "Terminal");
+}
+
 TEST(TTStringTable, MalformedFileIsLoggedAndAnswersKeys) {
     halvex::test::TemporaryDirectory dir;
     writeFile(dir.path() / "Localizable.strings", "\"a\" = \"b\"");
