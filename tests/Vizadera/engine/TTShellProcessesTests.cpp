@@ -225,6 +225,13 @@ TEST(TTShellProcesses, RealSessionFollowsShellSleepAndEditor) {
     EXPECT_TRUE(sleeper->isForeground());
     EXPECT_EQ(sleeper->indent(), 0);
 
+    s.write("\x1a");  // suspend: the shell takes the foreground back, the stopped job stays
+    ASSERT_TRUE(shortNameIs("-bash"));
+    EXPECT_TRUE(shell.isDirty());
+    EXPECT_EQ(shell.runningProcesses().back()->status(), TTProcessStatusStopped);
+    s.write("fg\n");
+    ASSERT_TRUE(shortNameIs("sleep"));
+
     s.write("\x03");  // interrupt: the exit is seen through the process's pidfd
     ASSERT_TRUE(shortNameIs("-bash"));
     EXPECT_FALSE(shell.isDirty());
