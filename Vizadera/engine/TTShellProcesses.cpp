@@ -187,7 +187,9 @@ bool TTShell::showsAllProcesses() { return gShowAllProcesses.load(); }
 
 void TTShell::scheduleRunningProcessesUpdateTimer(bool longDuration) {
     // Output often means a program started or ended: when the foreground changed, rescan soon.
-    if (longDuration && foregroundChangedSinceScan()) longDuration = false;
+    // (Not worth a probe while a short rescan is pending anyway.)
+    bool shortPending = runningProcessesUpdateTimer_.isValid() && !runningProcessesUpdateTimer_.isLongDuration();
+    if (longDuration && !shortPending && foregroundChangedSinceScan()) longDuration = false;
     std::weak_ptr<TTShell> weak = weak_from_this();
     runningProcessesUpdateTimer_.schedule(longDuration, [weak] {
         if (auto shell = weak.lock()) shell->isDirty();
