@@ -15,6 +15,7 @@
 // "representedURLString", "workingDirectoryURLString" (told only on a change) and "contentSize"
 // (told once around each outermost resize).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -244,7 +245,6 @@ private:
 
     // Alternate screen steps (TTLogicalScreenAlternate.cpp).
     void swapTitlesWithSaved();
-    void restoreMainTitles();
 
     // Places scrollback line `line` into a row of a storage; continued says whether the line
     // before it has text and no closing LF.
@@ -256,10 +256,22 @@ private:
     // Widths of every row of both storages, after the width rule changed.
     void recomputeRowWidths();
 
-    // Cell walk helpers of the offset code: the UTF-16 text of one line (tabs collapsed) and the
-    // tab positions in it with their column spans.
-    struct LineCells;
-    void readLineCells(uint64_t line, LineCells& cells);
+    // Removes scrollback lines [range) and keeps the ones after them.
+    void deleteScrollbackLines(TTRange lines);
+    // Keeps the last n scrollback lines (more while the alternate screen parks the main rows).
+    void truncateScrollbackKeeping(uint64_t lines);
+    // Lines from the end that are empty (no bytes or only LF), counted up to limit.
+    uint64_t countTrailingEmptyLines(uint64_t limit);
+    // Pulls n lines after dropping `dropped` trailing empty ones (the body of
+    // pullLinesFromScrollback once the lines are reflowed).
+    void pullReflowedLines(uint64_t lines, TTActiveTextStorage* storage, uint64_t dropped);
+    // UTF-16 length of a line with tab runs collapsed.
+    uint64_t unicharLengthOfLine(uint64_t line);
+    // Cell walk of one line: the unit where the cell holding a column starts (the line's length
+    // past its cells), and the column of the cell holding a unit.
+    uint64_t unicharStartOfColumn(uint64_t line, uint64_t column);
+    uint64_t columnOfUnicharIndex(uint64_t line, uint64_t index);
+    [[noreturn]] void raiseLineOutOfBounds(uint64_t line);
 
     void setURLString(std::string& field, const char* key, const std::string& text, bool directory,
                       bool representedURL);
@@ -278,7 +290,8 @@ private:
     uint64_t cursorStyle_ = 0;
     bool bracketedPasteMode_ = false;
     bool isMouseReportingAllowed_ = true;
-    bool isEastAsianAmbiguousWide_ = false;
+    // Read by the reflow thread through logicalWidthForCharacter.
+    std::atomic<bool> isEastAsianAmbiguousWide_ = false;
     bool isBlitSafe_ = true;
     bool isAlternateScreenActive_ = false;
 
@@ -299,6 +312,7 @@ private:
     uint64_t resizeDepth_ = 0;
     uint64_t savedRowCount_ = 0;
     uint64_t savedCursorOffset_ = 0;
+    uint64_t savedRowsBelowCursor_ = 0;
 
     TTBufferPtr unicharEndOfLineOffsetCache_;
     uint64_t unicharOffsetCacheCursorOffset_ = 0;
