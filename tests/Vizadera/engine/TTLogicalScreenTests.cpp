@@ -419,6 +419,34 @@ TEST(TTLogicalScreen, ShrinkingRowsDropsEmptyRowsBelowTheCursorFirst) {
     EXPECT_EQ(full->cursorPosition(), TTMakeDisplayPosition(11, 3));
 }
 
+TEST(TTLogicalScreen, MarksAndSizesFollowTheirTextThroughAReflow) {
+    auto screen = makeScreen(20, 3);
+    type(*screen, std::string(30, 'a') + "\nmark\n" + std::string(30, 'b') + "\nc\nd");
+    // Lines: a20 a10 mark b20 | b10 c d (rows).
+    ASSERT_EQ(screen->scrollbackLineCount(), 4u);
+    screen->setMark(TTLineMarkBookmark, 2);
+    screen->setMark(TTLineMarkPrompt, 1);
+    screen->setSize(TTLineSizeDoubleWide, 3);
+    screen->setMark(TTLineMarkPrompt, 5);  // row "c"
+    screen->setColumnCount(40);
+    auto find = [&](const std::string& text) {
+        for (uint64_t n = 0; n < screen->lineCount(); ++n)
+            if (line(*screen, n) == text) return n;
+        return TTNotFound;
+    };
+    uint64_t a = find(std::string(30, 'a') + "\n"), mark = find("mark\n"), b = find(std::string(30, 'b') + "\n"),
+             c = find("c\n");
+    ASSERT_NE(a, TTNotFound);
+    ASSERT_NE(b, TTNotFound);
+    EXPECT_EQ(screen->markForLine(a), TTLineMarkPrompt);  // from its second row
+    EXPECT_EQ(screen->markForLine(mark), TTLineMarkBookmark);
+    EXPECT_EQ(screen->sizeForLine(b), TTLineSizeDoubleWide);
+    EXPECT_EQ(screen->markForLine(c), TTLineMarkPrompt);
+    uint64_t marked = 0;
+    for (uint64_t n = 0; n < screen->lineCount(); ++n) marked += screen->markForLine(n) != 0;
+    EXPECT_EQ(marked, 3u);
+}
+
 TEST(TTLogicalScreen, ResizeLimitsAndNotices) {
     auto screen = makeScreen(80, 24);
     Counter size(screen.get(), "contentSize");
