@@ -185,10 +185,19 @@ TEST(TTLogicalScreen, ProfileSizeKeysResizeTheScreen) {
     profile->setValueForKey(false, "Linewrap");
     EXPECT_FALSE(screen->autoWrap());
 
+    // While a resize runs, the profile's counts are not followed (the resize may be what sets them).
+    TTKeyValueObservation duringResize(screen.get(), "contentSize", TTKeyValueObservingOptionPrior,
+                                       [&](TTObject*, const TTKeyValueChange& change) {
+                                           if (change.isPrior) profile->setValueForKey(12, "rowCount");
+                                       });
+    screen->setRowCount(40, 90);
+    EXPECT_EQ(screen->rowCount(), 40u);
+    duringResize.invalidate();
+
     auto other = TTProfile::create();
     screen->setProfile(other);
     profile->setValueForKey(10, "rowCount");
-    EXPECT_EQ(screen->rowCount(), 30u);
+    EXPECT_EQ(screen->rowCount(), 40u);
 }
 
 TEST(TTLogicalScreen, SampleTextForThePreview) {
