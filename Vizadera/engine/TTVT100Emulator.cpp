@@ -88,7 +88,13 @@ void TTVT100Emulator::observeValueForKeyPath(const std::string& keyPath, TTObjec
     } else if (context == &linewrapContext) {
         _modes.autoWrap = !change.newValue.isNull() && change.newValue.boolValue();
     } else if (context == &rowCountContext) {
-        if (!_isScrollRangeActive) setScrollRange({1, _screen->rowCount()});
+        // An active region stays, unless the screen no longer holds it: a region below the last
+        // row would never scroll again, and output would pile up on the bottom row.
+        const uint64_t rows = _screen->rowCount();
+        if (!_isScrollRangeActive || _scrollRange.location + _scrollRange.length - 1 > rows) {
+            setScrollRange({1, rows});
+            _isScrollRangeActive = false;
+        }
     } else if (context == &columnCountContext) {
         refreshColumnCount();
         if (_defaultTabStops) resetTabStops();
