@@ -8,7 +8,8 @@
 // (TTVT100EmulatorTables): the current table maps each byte to an action number, one dispatch
 // carries the action out. Sources by family: TTVT100Emulator.cpp (life cycle, observation,
 // resets), ...Dispatch (the machine and printing), ...CSI (cursor, erase, scroll, tabs),
-// ...Modes, ...SGR, ...Reports (replies and window operations), ...OSC, ...CharacterSets.
+// ...Modes, ...SGR, ...Reports (replies and window operations), ...OSC, ...CharacterSets (sets,
+// shifts, line sizes), ...VT52.
 //
 // Main thread only. Bytes from the child never throw and never assert: a sequence that makes no
 // sense is cancelled or ignored, counts are clamped.
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Vizadera/engine/TTCharacterSets.h"
 #include "Vizadera/engine/TTEmulatorScreen.h"
 #include "Vizadera/engine/TTEmulatorTabController.h"
 #include "Vizadera/engine/TTOutputDecoder.h"
@@ -33,14 +35,6 @@
 inline constexpr const char* TTEmulatorWillDecodeData = "TTEmulatorWillDecodeData";
 inline constexpr const char* TTEmulatorDidDecodeData = "TTEmulatorDidDecodeData";
 inline constexpr const char* TTEmulatorDidBeep = "TTEmulatorDidBeep";
-
-// One character of a character set: the byte it replaces and the UTF-8 it prints as.
-struct TTTranslationEntry {
-    uint8_t original = 0;
-    const uint8_t* translated = nullptr;
-    uint32_t length = 0;
-    bool custom = false;  // drawn by the view itself (line drawing)
-};
 
 using TTTranslationSets = std::array<std::array<const TTTranslationEntry*, 128>, 5>;
 
@@ -126,7 +120,8 @@ public:
     TTRange scrollRange() const { return _scrollRange; }
     bool isScrollRangeActive() const { return _isScrollRangeActive; }
     bool isCursorInMargin() const { return _isCursorInMargin; }
-    void loadTranslationVector(const TTTranslationEntry* vector, uint32_t set);
+    // Every slot of the set its identity entry, then the vector's entries; none loads the identity.
+    void loadTranslationVector(const TTTranslationVector* vector, uint32_t set);
     void resetTabStops();
     const TTIndexSet& tabStops() const { return _tabStops; }
     void performOperatingSystemCommand();
@@ -235,7 +230,7 @@ private:
     void beginOperatingSystemCommand();
     void startOperatingSystemCommandText();
 
-    // --- Character sets, line sizes, VT52 (TTVT100EmulatorCharacterSets.cpp) ---
+    // --- Character sets, line sizes (TTVT100EmulatorCharacterSets.cpp), VT52 (...VT52.cpp) ---
     void designateCharacterSet(uint32_t set);
     void loadDesignatedCharacterSet(uint8_t final);
     void singleShift(uint32_t set);

@@ -59,10 +59,12 @@ constexpr TTVT100ActionTable kOSCString = parse(
     "00-06->8, 07->95, 08->9, 09->10, 0A-0C->11, 0D->12, 0E->15, 0F->14, 10-19->8, 1A->95, 1B->94, 1C-1F->8, 20-7E->93, 7F->8, 80-FF->93", 0);
 constexpr TTVT100ActionTable kOSCEscape = parse(
     "00-06->8, 07->13, 08->9, 09->10, 0A-0C->11, 0D->12, 0E->15, 0F->14, 10-20->8, 21-5B->2, 5C->95, 5D-7E->2, 7F->8, 80-FF->0", 0);
+// The VT52 tables name bytes 0x00-0x7F only: a high byte prints in VT52Ground, as in Ground, and
+// cancels a VT52 escape; the coordinate states take every byte alike.
 constexpr TTVT100ActionTable kVT52Ground = parse(
     "00-06->8, 07->13, 08->9, 09->10, 0A->11, 0B-0C->8, 0D->12, 0E-1A->8, 1B->84, 1C-1F->8, 20-7E->0, 7F->2", 0);
 constexpr TTVT100ActionTable kVT52Escape = parse(
-    "00-06->8, 07->13, 08->9, 09->10, 0A-0C->11, 0D->12, 0E->15, 0F->14, 10-1A->8, 1B->84, 1C-1F->8, 20-22->2, 23->7, 24-2F->2, 30-39->16, 3A-3B->2, 3C->90, 3D->40, 3E-40->2, 41->31, 42->86, 43->85, 44->87, 45->8, 46->88, 47->89, 48->77, 49->31, 4A->81, 4B->82, 4C-58->2, 59->78, 5A->83, 5B-7F->2", 0);
+    "00-06->8, 07->13, 08->9, 09->10, 0A-0C->11, 0D->12, 0E->15, 0F->14, 10-1A->8, 1B->84, 1C-1F->8, 20-22->2, 23->7, 24-2F->2, 30-39->16, 3A-3B->2, 3C->90, 3D->40, 3E-40->2, 41->31, 42->86, 43->85, 44->87, 45->8, 46->88, 47->89, 48->77, 49->31, 4A->81, 4B->82, 4C-58->2, 59->78, 5A->83, 5B-7F->2", TTActionCancel);
 constexpr TTVT100ActionTable kVT52Row = parse(
     "00-7F->79", 79);
 constexpr TTVT100ActionTable kVT52Column = parse(
