@@ -115,6 +115,8 @@ void TTProfileManager::loadFromDefaults(TTUserDefaults& defaults) {
     auto defaultProfile = named(infoOf(Role::Default).defaultsKey);
     if (!defaultProfile && !profiles_.empty()) defaultProfile = profiles_.front();
     assignRole(Role::Default, defaultProfile);
+    // As the default setter does: an unset startup role follows the default.
+    if (!startupProfile_) assignRole(Role::Startup, defaultProfile);
     for (Role role : {Role::Startup, Role::Command, Role::Connection, Role::ManPage}) {
         if (auto profile = named(infoOf(role).defaultsKey)) assignRole(role, profile);
     }
