@@ -179,8 +179,14 @@ std::optional<TTValue::Data> archivedDataWithProfile(const TTValue::Dictionary& 
     archive["ProfileDict"] = encodeTree(TTValue(values)).value_or(TTValue(TTValue::Dictionary{}));
     archive["name"] = name;
     if (auto data = TTPropertyList::write(TTValue(archive))) return data;
-    // A name no property list can hold (a NUL inside): keep the values at least.
-    archive.erase("name");
+    // Something no property list can hold (a string with NUL): leave out what holds it, keep
+    // the rest.
+    TTValue::Dictionary kept;
+    for (const auto& [key, value] : archive["ProfileDict"].dictionaryValue()) {
+        if (TTPropertyList::write(TTValue(TTValue::Dictionary{{key, value}}))) kept[key] = value;
+    }
+    archive["ProfileDict"] = TTValue(std::move(kept));
+    if (!TTPropertyList::write(TTValue(name))) archive.erase("name");
     return TTPropertyList::write(TTValue(std::move(archive)));
 }
 

@@ -3,7 +3,9 @@
 #include "Vizadera/profiles/TTProfileManager.h"
 
 #include "Vizadera/profiles/TTProfileExceptions.h"
+#include "Vizadera/profiles/TTProfileStrings.h"
 #include "host/foundation/TTLog.h"
+#include "host/foundation/TTPropertyList.h"
 
 namespace {
 
@@ -135,7 +137,10 @@ void TTProfileManager::saveToDefaults(TTUserDefaults& defaults) {
         }
     };
     for (const auto& profile : profiles_) {
-        std::string key = freeKey(profile->name());
+        // A name no property list can hold (a NUL inside) would make the whole store unwritable.
+        std::string name = profile->name();
+        if (!TTPropertyList::write(TTValue(name))) name = TTLocalizedProfileString("New settings");
+        std::string key = freeKey(name);
         if (key != profile->name()) {
             TTLog(TTLogLevel::Warning, "profile store: two profiles are named %s; one is stored as %s",
                   profile->name().c_str(), key.c_str());

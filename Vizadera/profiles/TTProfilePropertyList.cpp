@@ -43,7 +43,7 @@ TTValue::Dictionary TTProfile::propertyListRepresentation() const {
     // would make the whole store unwritable: leave such values out, the rest stays.
     if (!propertyListCanHold(TTValue(list))) {
         for (auto it = list.begin(); it != list.end();) {
-            if (propertyListCanHold(it->second)) {
+            if (propertyListCanHold(TTValue(TTValue::Dictionary{{it->first, it->second}}))) {
                 ++it;
                 continue;
             }
