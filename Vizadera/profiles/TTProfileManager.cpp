@@ -81,6 +81,7 @@ void TTProfileManager::loadFromDefaults(TTUserDefaults& defaults) {
             if (!managed->setPropertyListRepresentation(list)) {
                 TTLog(TTLogLevel::Error, "profile store: the stored profile %s is not fully readable", name.c_str());
             }
+            if (managed->name() != name) managed->setName(name);
             continue;
         }
         auto profile = TTProfile::createWithPropertyListRepresentation(list);

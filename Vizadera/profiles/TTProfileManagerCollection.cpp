@@ -116,6 +116,10 @@ void TTProfileManager::replaceObjectInProfilesAtIndex(size_t index, std::shared_
     if (index >= profiles_.size()) throw TTRangeException("index beyond the managed profiles");
     std::shared_ptr<TTProfile> old = profiles_[index];
     if (old == profile) return;
+    if (std::find(profiles_.begin(), profiles_.end(), profile) != profiles_.end()) {
+        TTLog(TTLogLevel::Error, "profile store: %s is managed already", profile->name().c_str());
+        return;
+    }
     if (isNameTaken(profile->name(), old.get()) && profile->name() != old->name()) {
         profile->setName(uniqueProfileNameWithBase(profile->name()));
     }

@@ -425,3 +425,20 @@ TEST_F(ManagerTest, ACorruptStoreIsSetAsideNotOverwritten) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
     EXPECT_TRUE(log.contains("moved aside"));
 }
+
+TEST_F(ManagerTest, SetProfileForNameUpdatesTheManagedObjectOrAdds) {
+    TTProfileManager& manager = load();
+    auto kept = named("Kept");
+    manager.insertObjectInProfilesAtIndex(kept, 0);
+    manager.setProfileForName(named("Other", {{"rowCount", 33}}), "Kept");
+    ASSERT_EQ(manager.countOfProfiles(), 1u);
+    EXPECT_EQ(manager.profiles()[0], kept);
+    EXPECT_EQ(kept->scopeValueForKey("rowCount"), TTValue(33));
+    manager.setProfileForName(named("x"), "Added");
+    EXPECT_EQ(namesOf(manager), (std::vector<std::string>{"Kept", "Added"}));
+
+    // A replacement under another managed profile's name is renamed, not merged.
+    manager.replaceObjectInProfilesAtIndex(1, named("Kept"));
+    EXPECT_EQ(namesOf(manager), (std::vector<std::string>{"Kept", "Kept 1"}));
+    EXPECT_EQ(store().size(), 2u);
+}

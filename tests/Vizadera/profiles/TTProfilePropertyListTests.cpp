@@ -186,12 +186,14 @@ TEST(TTProfileArchive, FontsKeepTheirFaceWhenNotInstalledAndSizesAreClamped) {
     TTValue::Dictionary archive = {{"$archiver", "TTProfileArchive"}, {"$version", 1}, {"$class", "TTFont"},
                                    {"name", "Elsewhere-Bold"}, {"family", "Elsewhere"}, {"fixedPitch", true},
                                    {"size", 14.0}};
-    auto decode = [&](double size) {
+    auto decode = [&](double size) -> std::optional<TTFont> {
         archive["size"] = size;
         auto value = TTProfileArchive::unarchiveObjectWithData(*TTPropertyList::write(TTValue(archive)));
-        return value ? TTFont::fromValue(*value) : nullptr;
+        const TTFont* font = value ? TTFont::fromValue(*value) : nullptr;
+        if (!font) return std::nullopt;
+        return *font;
     };
-    const TTFont* missing = decode(14.0);
+    std::optional<TTFont> missing = decode(14.0);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->fontName(), "Elsewhere-Bold");
     EXPECT_EQ(missing->familyName(), "Elsewhere");
