@@ -1,6 +1,6 @@
 #pragma once
-// The modes the decoder sets and the event encoder follows. The emulator keeps one record; its
-// mode handlers and soft reset write it, the encoder reads it.
+// The modes the decoder sets and the event encoder follows, as the encoder reads them from its
+// emulator at each event.
 
 #include <cstdint>
 

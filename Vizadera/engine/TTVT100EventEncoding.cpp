@@ -28,13 +28,14 @@ bool isMouseReleaseOrDrag(TTEventType type) {
 const TTEvent* TTVT100EventEncoding::encodeEvent(const TTEvent& event, TTDisplayPosition location,
                                                  bool* didIgnoreEvent) {
     if (didIgnoreEvent) *didIgnoreEvent = false;
+    const TTVT100EncoderModes modes = encoderModes();
     const bool function = event.hasModifier(TTEventModifierFunction);
     bool isMouse = true;
 
     if (isMousePress(event.type)) {
-        if (function || !modes_.trackMouse) {
+        if (function || !modes.trackMouse) {
             // Fn keeps the mouse for the view (selecting) while a program tracks it.
-            if (didIgnoreEvent && function && modes_.trackMouse) *didIgnoreEvent = true;
+            if (didIgnoreEvent && function && modes.trackMouse) *didIgnoreEvent = true;
             return &event;
         }
         if (event.type == TTEventType::OtherMouseDown && event.buttonNumber != TTMouseButtonMiddle) return &event;
@@ -43,31 +44,31 @@ const TTEvent* TTVT100EventEncoding::encodeEvent(const TTEvent& event, TTDisplay
         if (event.type != TTEventType::ScrollWheel) didTrackMouseDown_ = true;
         resetPreviousTrackedCell();
     } else if (isMouseReleaseOrDrag(event.type)) {
-        if (!modes_.trackMouse || !didTrackMouseDown_) return &event;
+        if (!modes.trackMouse || !didTrackMouseDown_) return &event;
     } else if (event.type == TTEventType::MouseMoved) {
-        if (!modes_.trackMouseMoved || !modes_.trackMouse) return &event;
+        if (!modes.trackMouseMoved || !modes.trackMouse) return &event;
     } else if (event.type == TTEventType::KeyDown) {
         isMouse = false;
     } else {
         return &event;
     }
 
-    if (modes_.keyboardAction) return nullptr;  // the keyboard is locked: swallowed
+    if (modes.keyboardAction) return nullptr;  // the keyboard is locked: swallowed
     if (!isMouse) return encodeKeyDownEvent(event);
     encodeMouseEvent(event, location);
     return nullptr;
 }
 
 void TTVT100EventEncoding::didBecomeKey() {
-    if (modes_.trackFocusInOut) send("\033[I");
+    if (encoderModes().trackFocusInOut) send("\033[I");
 }
 
 void TTVT100EventEncoding::didResignKey() {
-    if (modes_.trackFocusInOut) send("\033[O");
+    if (encoderModes().trackFocusInOut) send("\033[O");
 }
 
 void TTVT100EventEncoding::send(std::string_view bytes) {
-    context_.writeEncodedBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    writeEncodedBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
 void TTVT100EventEncoding::sendUTF16(std::u16string_view characters) {

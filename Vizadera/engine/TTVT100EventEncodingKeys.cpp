@@ -61,18 +61,19 @@ bool isASCIILetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &
 }  // namespace
 
 const TTEvent* TTVT100EventEncoding::encodeKeyDownEvent(const TTEvent& event) {
-    if (event.isARepeat && !modes_.autoRepeat) return nullptr;
+    const TTVT100EncoderModes modes = encoderModes();
+    if (event.isARepeat && !modes.autoRepeat) return nullptr;
 
     const char16_t k = event.characters.empty() ? char16_t{0xFFFF} : event.characters.front();
     const char16_t unmodified = event.charactersIgnoringModifiers.empty() ? char16_t{0} : event.charactersIgnoringModifiers.front();
     const uint64_t flags = event.modifierFlags;
 
-    if (k == u'\r' && modes_.linefeedNewline) {
+    if (k == u'\r' && modes.linefeedNewline) {
         send("\r\n");
         return nullptr;
     }
 
-    if ((flags & TTEventModifierOption) && context_.useOptionAsMetaKey()) {
+    if ((flags & TTEventModifierOption) && useOptionAsMetaKey()) {
         if (isArrow(k)) {
             send("\033");  // the arrow's own sequence follows
         } else if (k == kBackTab && event.keyCode == TTKeyCodeTab) {
@@ -94,7 +95,7 @@ const TTEvent* TTVT100EventEncoding::encodeKeyDownEvent(const TTEvent& event) {
 
     if (k >= kYenSign) {
         if (const CursorKey* entry = cursorKey(k)) {
-            send(modes_.applicationCursor ? entry->application : entry->normal);
+            send(modes.applicationCursor ? entry->application : entry->normal);
             return nullptr;
         }
         if (k == TTPageUpFunctionKey) {
@@ -110,14 +111,14 @@ const TTEvent* TTVT100EventEncoding::encodeKeyDownEvent(const TTEvent& event) {
             return nullptr;
         }
     } else if (const KeypadKey* entry = strictKeypadKey(k)) {
-        if ((flags & TTEventModifierNumericPad) && modes_.applicationKeypad && context_.strictVTKeypad()) {
+        if ((flags & TTEventModifierNumericPad) && modes.applicationKeypad && strictVTKeypad()) {
             send(entry->bytes);
             return nullptr;
         }
     } else if (k == 0x03 && unmodified == 0x03) {
         // Keypad Enter (Control-C has "c" ignoring modifiers).
-        if (modes_.applicationKeypad && context_.strictVTKeypad()) send("\033OM");
-        else send(modes_.linefeedNewline ? "\r\n" : "\r");
+        if (modes.applicationKeypad && strictVTKeypad()) send("\033OM");
+        else send(modes.linefeedNewline ? "\r\n" : "\r");
         return nullptr;
     } else if (k == kBackTab && event.keyCode == TTKeyCodeTab) {
         send("\033[Z");
@@ -126,7 +127,7 @@ const TTEvent* TTVT100EventEncoding::encodeKeyDownEvent(const TTEvent& event) {
         send("\034");
         return nullptr;
     } else if (k == 0x7F) {
-        send(context_.deleteSendsBackspace() ? "\b" : "\177");
+        send(deleteSendsBackspace() ? "\b" : "\177");
         return nullptr;
     }
 

@@ -39,9 +39,9 @@ void appendUTF8(std::string& text, char32_t c) {
 
 }  // namespace
 
-void TTVT100EventEncoding::writeMouseReport(uint64_t button, bool release, uint64_t cx, uint64_t cy) {
+void TTVT100EventEncoding::writeMouseReport(const TTVT100EncoderModes& modes, uint64_t button, bool release, uint64_t cx, uint64_t cy) {
     std::string report;
-    switch (modes_.trackMouseFormat) {
+    switch (modes.trackMouseFormat) {
     case TTMouseFormatUTF8:
         report = "\033[M";
         appendUTF8(report, static_cast<char32_t>(32 + button));
@@ -74,10 +74,11 @@ void TTVT100EventEncoding::writeMouseReport(uint64_t button, bool release, uint6
 }
 
 void TTVT100EventEncoding::encodeMouseEvent(const TTEvent& event, TTDisplayPosition location) {
-    const uint64_t limit = coordinateLimit(modes_.trackMouseFormat);
+    const TTVT100EncoderModes modes = encoderModes();
+    const uint64_t limit = coordinateLimit(modes.trackMouseFormat);
     const uint64_t cx = std::clamp<uint64_t>(location.column + 1, 1, limit);
-    const uint64_t lineCount = context_.screenLineCount();
-    const uint64_t rowCount = context_.screenRowCount();
+    const uint64_t lineCount = screenLineCount();
+    const uint64_t rowCount = screenRowCount();
     const uint64_t firstActiveLine = lineCount > rowCount ? lineCount - rowCount : 0;
     // Lines in the scrollback report row 1.
     const uint64_t cy = std::clamp<uint64_t>(std::max(location.line, firstActiveLine) - firstActiveLine + 1, 1, limit);
@@ -95,60 +96,60 @@ void TTVT100EventEncoding::encodeMouseEvent(const TTEvent& event, TTDisplayPosit
         else if (type == TTEventType::RightMouseDragged) type = TTEventType::OtherMouseDragged;
     }
     const bool cellChanged = cx != previousTrackedCx_ || cy != previousTrackedCy_;
-    const bool sgr = modes_.trackMouseFormat == TTMouseFormatSGR;
+    const bool sgr = modes.trackMouseFormat == TTMouseFormatSGR;
 
     switch (type) {
     case TTEventType::LeftMouseDown:
-        writeMouseReport(kButtonLeft + modifiers, false, cx, cy);
+        writeMouseReport(modes, kButtonLeft + modifiers, false, cx, cy);
         break;
     case TTEventType::RightMouseDown:
-        writeMouseReport(kButtonRight + modifiers, false, cx, cy);
+        writeMouseReport(modes, kButtonRight + modifiers, false, cx, cy);
         break;
     case TTEventType::OtherMouseDown:
-        writeMouseReport(kButtonMiddle + modifiers, false, cx, cy);
+        writeMouseReport(modes, kButtonMiddle + modifiers, false, cx, cy);
         break;
     case TTEventType::LeftMouseUp:
-        writeMouseReport((sgr ? kButtonLeft : kButtonRelease) + modifiers, true, cx, cy);
+        writeMouseReport(modes, (sgr ? kButtonLeft : kButtonRelease) + modifiers, true, cx, cy);
         didTrackMouseDown_ = false;
         break;
     case TTEventType::RightMouseUp:
-        writeMouseReport((sgr ? kButtonRight : kButtonRelease) + modifiers, true, cx, cy);
+        writeMouseReport(modes, (sgr ? kButtonRight : kButtonRelease) + modifiers, true, cx, cy);
         didTrackMouseDown_ = false;
         break;
     case TTEventType::OtherMouseUp:
-        writeMouseReport((sgr ? kButtonMiddle : kButtonRelease) + modifiers, true, cx, cy);
+        writeMouseReport(modes, (sgr ? kButtonMiddle : kButtonRelease) + modifiers, true, cx, cy);
         didTrackMouseDown_ = false;
         break;
     case TTEventType::MouseMoved:
-        if (modes_.trackMouseMoved && cellChanged) writeMouseReport(kMotion + kButtonRelease + modifiers, false, cx, cy);
+        if (modes.trackMouseMoved && cellChanged) writeMouseReport(modes, kMotion + kButtonRelease + modifiers, false, cx, cy);
         break;
     case TTEventType::LeftMouseDragged:
-        if (modes_.trackMouseDragged && cellChanged) writeMouseReport(kMotion + kButtonLeft + modifiers, false, cx, cy);
+        if (modes.trackMouseDragged && cellChanged) writeMouseReport(modes, kMotion + kButtonLeft + modifiers, false, cx, cy);
         break;
     case TTEventType::RightMouseDragged:
-        if (modes_.trackMouseDragged && cellChanged) writeMouseReport(kMotion + kButtonRight + modifiers, false, cx, cy);
+        if (modes.trackMouseDragged && cellChanged) writeMouseReport(modes, kMotion + kButtonRight + modifiers, false, cx, cy);
         break;
     case TTEventType::OtherMouseDragged:
-        if (modes_.trackMouseDragged && cellChanged) writeMouseReport(kMotion + kButtonMiddle + modifiers, false, cx, cy);
+        if (modes.trackMouseDragged && cellChanged) writeMouseReport(modes, kMotion + kButtonMiddle + modifiers, false, cx, cy);
         break;
     case TTEventType::ScrollWheel:
-        encodeScrollWheel(event, modifiers, cx, cy);
+        encodeScrollWheel(modes, event, modifiers, cx, cy);
         break;
     default:
-        context_.alertBeep();
+        alertBeep();
         break;
     }
     previousTrackedCx_ = cx;
     previousTrackedCy_ = cy;
 }
 
-void TTVT100EventEncoding::encodeScrollWheel(const TTEvent& event, uint64_t modifiers, uint64_t cx, uint64_t cy) {
+void TTVT100EventEncoding::encodeScrollWheel(const TTVT100EncoderModes& modes, const TTEvent& event, uint64_t modifiers, uint64_t cx, uint64_t cy) {
     if (event.scrollingDeltaY == 0) return;
     const uint64_t button = (event.scrollingDeltaY > 0 ? kWheelUp : kWheelDown) + modifiers;
     const double lines = std::fabs(event.deltaY * TTScrollWheelMultiplier());
     // One report per line, but never more than a screenful: a fast flick or a device reporting
     // pixels would otherwise flood the program with thousands of reports.
-    const double cap = static_cast<double>(std::max<uint64_t>(context_.screenRowCount(), 1));
+    const double cap = static_cast<double>(std::max<uint64_t>(screenRowCount(), 1));
     const uint64_t count = std::isnan(lines) ? 0 : static_cast<uint64_t>(std::ceil(std::min(lines, cap)));
-    for (uint64_t i = 0; i < count; ++i) writeMouseReport(button, false, cx, cy);
+    for (uint64_t i = 0; i < count; ++i) writeMouseReport(modes, button, false, cx, cy);
 }

@@ -13,8 +13,11 @@
 
 namespace {
 
-class TestEncoderContext : public TTVT100EncoderContext {
+// The encoder with a session of its own: settable modes, profile keys and screen size, and a
+// record of the bytes written and the beeps.
+class TestEncoder : public TTVT100EventEncoding {
 public:
+    TTVT100EncoderModes encoderModes() const override { return modes; }
     void writeEncodedBytes(std::span<const uint8_t> bytes) override { written.append(bytes.begin(), bytes.end()); }
     bool useOptionAsMetaKey() const override { return optionAsMeta; }
     bool strictVTKeypad() const override { return strictKeypad; }
@@ -30,6 +33,7 @@ public:
     uint64_t lineCount = 24;
     uint64_t rowCount = 24;
     int beeps = 0;
+    TTVT100EncoderModes modes;
 };
 
 constexpr uint64_t kShift = TTEventModifierShift;
@@ -70,9 +74,9 @@ protected:
         return both;
     }
 
-    TestEncoderContext context;
-    TTVT100EventEncoding encoder{context};
-    TTVT100EncoderModes& modes = encoder.modes();
+    TestEncoder encoder;
+    TestEncoder& context = encoder;
+    TTVT100EncoderModes& modes = encoder.modes;
 };
 
 TTEvent functionKey(char16_t code, uint64_t flags = 0) { return TTEvent::keyDown(std::u16string(1, code), flags | kPad); }
