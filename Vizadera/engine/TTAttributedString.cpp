@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTCriticalAssertion.h"
 #include "host/foundation/TTUnicode.h"
@@ -19,7 +20,9 @@ TTBufferPtr createBuffer(uint64_t elementSize, uint64_t unitSize, const char* wh
 }  // namespace
 
 TTAttributedString::TTAttributedString(TTStorageScreen* screen)
-    : chars_(createBuffer(1, 40, "chars")), runs_(createBuffer(sizeof(TTAttributeRun), 128, "runs")), screen_(screen) {}
+    : chars_(createBuffer(1, 40, "chars")),
+      runs_(createBuffer(sizeof(TTAttributeRun), 128, "runs")),
+      screen_(screen) {}
 
 int TTAttributedString::widthOfCharacter(char32_t character) const {
     if (character >= 0x20 && character <= 0x7E) return 1;
@@ -30,7 +33,8 @@ int TTAttributedString::widthOfCharacter(char32_t character) const {
 uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
     uint64_t width = 0;
     const uint8_t* bytes = chars_->bytes;
-    while (start < end) width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, end, start)));
+    while (start < end)
+        width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, end, start)));
     return width;
 }
 
@@ -85,14 +89,15 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     const uint8_t* bytes = chars_->bytes;
     auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
     uint64_t cellStart = 0;
-    // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
-    while (offset < count && current < column) {
-        uint8_t byte = bytes[offset];
-        if (byte < 0x20 || byte > 0x7E || (offset + 1 < count && bytes[offset + 1] >= 0x80)) break;
-        ++offset;
-        ++current;
-    }
     while (offset < count) {
+        // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
+        uint8_t byte = bytes[offset];
+        if (current < column && byte >= 0x20 && byte <= 0x7E &&
+            (offset + 1 == count || bytes[offset + 1] < 0x80)) {
+            ++offset;
+            ++current;
+            continue;
+        }
         TTTextCell cell = TTUnicodeNextCellUTF8(bytes, count, offset, widthOf);
         // Zero-width cells at the target are taken: marks stay with their base.
         if (current == column && cell.width >= 1) break;
@@ -127,7 +132,8 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     insertionCharOffset_ = offset;
     findRun(offset, insertionRunIndex_, insertionRunOffset_);
     // A tab entered in the middle is no longer one tab.
-    if (insertionRunIndex_ < runCount() && offset > insertionRunOffset_ && runAt(insertionRunIndex_)->attributes.tab) {
+    if (insertionRunIndex_ < runCount() && offset > insertionRunOffset_ &&
+        runAt(insertionRunIndex_)->attributes.tab) {
         runAt(insertionRunIndex_)->attributes.tab = 0;
     }
 }
@@ -144,11 +150,14 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
         if (TTAttributesMerge(attributes, run.attributes)) {
             runAt(index)->length += length;
         } else if (offset == runStart + run.length) {
-            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index + 1)) = {length, attributes};
+            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index + 1)) = {
+                length, attributes};
         } else if (offset == runStart) {
-            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index)) = {length, attributes};
+            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index)) = {length,
+                                                                                                  attributes};
         } else {
-            auto* split = static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 2, index + 1));
+            auto* split =
+                static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 2, index + 1));
             split[0] = {length, attributes};
             split[1] = {runStart + run.length - offset, run.attributes};
             runAt(index)->length = offset - runStart;
@@ -199,6 +208,28 @@ void TTAttributedString::deleteAllCharacters() {
 
 void TTAttributedString::updateWidth() { width_ = widthOfBytes(0, chars_->count); }
 
+void TTAttributedString::appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const {
+    uint64_t line = storage->lineCount();
+    bool first = true;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < runCount(); ++i) {
+        const TTAttributeRun* run = runAt(i);
+        if (run->length == 0) continue;
+        storage->appendUTF8Characters(chars_->bytes + offset, run->length, run->attributes, first);
+        offset += run->length;
+        first = false;
+    }
+    if (newline) {
+        const uint8_t lf = '\n';
+        storage->appendUTF8Characters(&lf, 1, TTVT100EraseAttributes(ansiBackgroundColor_), first);
+        first = false;
+    }
+    // A row that made no line has no size or mark to keep.
+    if (first) return;
+    storage->setSize(size_, line);
+    storage->setMark(mark_, line);
+}
+
 void TTAttributedString::getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const {
     if (chars) TTBufferAppendBuffer(chars, chars_.get());
     if (runs) TTBufferAppendBuffer(runs, runs_.get());
@@ -227,6 +258,6 @@ std::string TTAttributedString::description() const {
     char header[64];
     std::snprintf(header, sizeof header, "<TTAttributedString: %p>", static_cast<const void*>(this));
     std::string text(reinterpret_cast<const char*>(chars_->bytes), chars_->count);
-    return std::string(header) + "\n\t" + std::to_string(runCount()) + " runs:" + TTAttributeRunsDescription(runs_.get()) +
-           "\n\ttext: {" + text + "}";
+    return std::string(header) + "\n\t" + std::to_string(runCount()) +
+           " runs:" + TTAttributeRunsDescription(runs_.get()) + "\n\ttext: {" + text + "}";
 }

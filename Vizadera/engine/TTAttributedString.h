@@ -35,6 +35,10 @@ public:
     void advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary);
     void updateWidth();
 
+    // Appends the row as one scrollback line, with the closing LF when newline is set. An empty
+    // row with a newline still makes a line holding only the LF.
+    void appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const;
+
     // Appends copies of the bytes and runs; either buffer may be null.
     void getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const;
 
@@ -62,7 +66,9 @@ public:
 private:
     int widthOfCharacter(char32_t character) const;
     uint64_t widthOfBytes(uint64_t start, uint64_t end) const;
-    TTAttributeRun* runAt(uint64_t index) const { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
+    TTAttributeRun* runAt(uint64_t index) const {
+        return TTBufferElements<TTAttributeRun>(runs_.get()) + index;
+    }
     uint64_t runCount() const { return runs_->count; }
     // The run holding byte offset (run count at the end of the row) and where it starts.
     void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const;

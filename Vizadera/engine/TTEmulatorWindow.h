@@ -2,7 +2,7 @@
 // What the emulator's window operations need of the window that shows its tab: the window
 // controller's window implements it; a session without a window has none.
 
-#include <cmath>
+#include "host/foundation/TTGeometry.h"
 
 // A rectangle in the window system's points; y grows upwards, so top = y + height.
 struct TTRect {
@@ -13,11 +13,6 @@ struct TTRect {
 
     double top() const { return y + height; }
     friend bool operator==(const TTRect&, const TTRect&) = default;
-};
-
-struct TTSize {
-    double width = 0;
-    double height = 0;
 };
 
 class TTEmulatorWindow {

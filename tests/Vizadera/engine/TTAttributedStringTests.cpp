@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* kHan = "\xE4\xB8\x80";    // U+4E00, 2 columns
-const char* kAcute = "\xCC\x81";      // U+0301, 0 columns
-const char* kSection = "\xC2\xA7";    // U+00A7, ambiguous
+const char* kHan = "\xE4\xB8\x80";  // U+4E00, 2 columns
+const char* kAcute = "\xCC\x81";    // U+0301, 0 columns
+const char* kSection = "\xC2\xA7";  // U+00A7, ambiguous
 
 TTVT100Attributes fore(uint64_t color) {
     TTVT100Attributes a;
@@ -31,11 +31,13 @@ struct Row {
     TTAttributedString row{&screen};
 
     void insert(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
-        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column);
+        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
+                                 column);
         row.validate();
     }
     void overwrite(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
-        row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column);
+        row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
+                                    column);
         row.validate();
     }
     void erase(uint64_t column, uint64_t count) {
@@ -199,8 +201,8 @@ TEST(TTAttributedString, DeleteAllResetsEverything) {
     r.row.deleteAllCharacters();
     EXPECT_EQ(r.text(), "");
     EXPECT_EQ(r.row.runs()->count, 0u);
-    EXPECT_EQ(r.row.width() + r.row.size() + r.row.mark() + r.row.ansiBackgroundColor() + r.row.insertionColumn() +
-                  r.row.insertionCharOffset() + r.row.insertionRunIndex(),
+    EXPECT_EQ(r.row.width() + r.row.size() + r.row.mark() + r.row.ansiBackgroundColor() +
+                  r.row.insertionColumn() + r.row.insertionCharOffset() + r.row.insertionRunIndex(),
               0u);
 }
 
@@ -223,7 +225,8 @@ TEST(TTAttributedString, Description) {
     a.bold = a.italic = a.dim = 1;
     r.insert("ab", 2, 0, a);
     std::string text = r.row.description();
-    EXPECT_NE(text.find("\n\t1 runs:{len=2, attributes={bold,dim,italic,fore 5}}\n\ttext: {ab}"), std::string::npos)
+    EXPECT_NE(text.find("\n\t1 runs:{len=2, attributes={bold,dim,italic,fore 5}}\n\ttext: {ab}"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.rfind("<TTAttributedString: 0x", 0), 0u);
     EXPECT_EQ(TTVT100AttributesDescription(TTVT100EraseAttributes(3)), "{back 3}");
@@ -250,32 +253,38 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
         std::string text;
         uint64_t width;
     };
-    const Piece pieces[] = {{"a", 1}, {"bc", 2}, {kHan, 2}, {kAcute, 0}, {std::string(kHan) + kAcute, 2},
-                            {"\xF0\x9F\x98\x80", 2}, {"   ", 3}};
+    const Piece pieces[] = {{"a", 1},
+                            {"bc", 2},
+                            {kHan, 2},
+                            {kAcute, 0},
+                            {std::string(kHan) + kAcute, 2},
+                            {"\xF0\x9F\x98\x80", 2},
+                            {"   ", 3}};
     std::mt19937 random(7);
     Row r;
     for (int step = 0; step < 3000; ++step) {
         std::string before = r.row.description();
         try {
-        const Piece& p = pieces[random() % std::size(pieces)];
-        uint64_t column = random() % 24;
-        TTVT100Attributes a = fore(random() % 3);
-        a.tab = p.text == "   ";
-        switch (random() % 4) {
-        case 0:
-            r.insert(p.text, p.width, column, a);
-            break;
-        case 1:
-            r.overwrite(p.text, p.width, column, a);
-            break;
-        case 2:
-            r.erase(column, random() % 5);
-            break;
-        default:
-            if (r.row.width() > 60) r.erase(0, 30);
-        }
+            const Piece& p = pieces[random() % std::size(pieces)];
+            uint64_t column = random() % 24;
+            TTVT100Attributes a = fore(random() % 3);
+            a.tab = p.text == "   ";
+            switch (random() % 4) {
+                case 0:
+                    r.insert(p.text, p.width, column, a);
+                    break;
+                case 1:
+                    r.overwrite(p.text, p.width, column, a);
+                    break;
+                case 2:
+                    r.erase(column, random() % 5);
+                    break;
+                default:
+                    if (r.row.width() > 60) r.erase(0, 30);
+            }
         } catch (const TTCriticalAssertion&) {
-            FAIL() << "step " << step << " broke the row\nbefore: " << before << "\nafter: " << r.row.description();
+            FAIL() << "step " << step << " broke the row\nbefore: " << before
+                   << "\nafter: " << r.row.description();
         }
     }
 }

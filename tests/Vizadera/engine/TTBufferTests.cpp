@@ -17,7 +17,8 @@ constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 
 TTBufferPtr bytesBuffer(const std::string& text) {
     TTBufferPtr buffer(TTBufferCreateWithUnitSize(1, 40));
-    if (!text.empty()) std::memcpy(TTBufferAppendObjects(buffer.get(), text.size()), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(TTBufferAppendObjects(buffer.get(), text.size()), text.data(), text.size());
     return buffer;
 }
 
@@ -36,7 +37,9 @@ TTBufferPtr runsBuffer(std::initializer_list<std::pair<uint64_t, bool>> runs) {
 }
 
 struct QuietLog {
-    QuietLog() { TTLogSetSink([](TTLogLevel, const std::string&) {}); }
+    QuietLog() {
+        TTLogSetSink([](TTLogLevel, const std::string&) {});
+    }
     ~QuietLog() { TTLogSetSink({}); }
 };
 
@@ -98,7 +101,9 @@ TEST(TTBuffer, RemoveChecksTheRangeWithoutOverflow) {
         TTBufferRemoveObjectsInRange(empty.get(), {0, 1});
         FAIL() << "no exception";
     } catch (const TTRangeException& e) {
-        EXPECT_TRUE(std::regex_match(e.reason(), std::regex(R"(TTBufferRemoveObjectsInRange\([0-9a-f]+, \{0, 1\}\): Range is out of bounds)")))
+        EXPECT_TRUE(std::regex_match(
+            e.reason(),
+            std::regex(R"(TTBufferRemoveObjectsInRange\([0-9a-f]+, \{0, 1\}\): Range is out of bounds)")))
             << e.reason();
     }
 
@@ -170,8 +175,9 @@ TEST(TTBuffer, CollapsesTabRuns) {
 }
 
 TEST(TTBuffer, ConvertsUTF8ToUTF16Leniently) {
-    TTBufferPtr source = bytesBuffer("a\xFF"
-                                     "b");
+    TTBufferPtr source = bytesBuffer(
+        "a\xFF"
+        "b");
     TTBufferPtr utf16(TTBufferCreate(2));
     TTBufferAppendObjects(utf16.get(), 7);  // replaced, not appended to
     TTBufferConvertUTF8ToUTF16(utf16.get(), source.get());
@@ -189,7 +195,8 @@ TEST(TTBuffer, ConvertsUTF8ToUTF16Leniently) {
 
 TEST(TTBuffer, NormalisesToNFC) {
     TTBufferPtr decomposed(TTBufferCreateNFCFromString(u"e\u0301 A\u030A"));  // already composed on output
-    EXPECT_EQ(std::u16string(TTBufferElements<char16_t>(decomposed.get()), decomposed->count), u"\u00E9 \u00C5");
+    EXPECT_EQ(std::u16string(TTBufferElements<char16_t>(decomposed.get()), decomposed->count),
+              u"\u00E9 \u00C5");
 
     bool created = true;
     TTBuffer* same = TTBufferCreateNFCIfNeeded(decomposed.get(), &created);

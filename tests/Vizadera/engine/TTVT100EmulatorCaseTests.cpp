@@ -23,6 +23,9 @@
 
 #include "TestEmulatorScreen.h"
 #include "tests/support/TestSupport.h"
+#include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTLogicalScreen.h"
+#include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 #include "Vizadera/engine/TTStandInTabController.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
@@ -130,17 +133,55 @@ std::vector<EmulatorCase> loadCases() {
     return cases;
 }
 
+// The screen a case runs on: the small test grid or the session's logical screen.
+enum class ScreenKind { Grid, Logical };
+
 struct Session {
-    explicit Session(const EmulatorCase& c)
-        : screen(std::make_shared<TestEmulatorScreen>(c.rows, c.columns)),
-          emulator(&controller, screen, TTBuiltinProfile::sharedBuiltinProfile()) {}
+    Session(const EmulatorCase& c, ScreenKind kind) {
+        auto profile = TTBuiltinProfile::sharedBuiltinProfile();
+        if (kind == ScreenKind::Grid) {
+            grid = std::make_shared<TestEmulatorScreen>(c.rows, c.columns);
+            screen = grid;
+        } else {
+            logical = TTLogicalScreen::create(profile, c.columns, c.rows);
+            screen = std::make_shared<TTLogicalScreenEmulatorScreen>(logical);
+        }
+        emulator = std::make_unique<TTVT100Emulator>(&controller, screen, profile);
+    }
     TTStandInTabController controller;
-    std::shared_ptr<TestEmulatorScreen> screen;
-    TTVT100Emulator emulator;
+    std::shared_ptr<TestEmulatorScreen> grid;
+    std::shared_ptr<TTLogicalScreen> logical;
+    std::shared_ptr<TTEmulatorScreen> screen;
+    std::unique_ptr<TTVT100Emulator> emulator;
 
     void feed(const std::string& bytes) {
         std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
-        emulator.decodeData(std::span<uint8_t>(chunk));
+        emulator->decodeData(std::span<uint8_t>(chunk));
+    }
+
+    std::string lineText(uint64_t line) const {
+        TTBufferPtr chars(TTBufferCreate(1));
+        logical->getLineCollapsingTabs(line, chars.get());
+        std::string text(reinterpret_cast<const char*>(chars->bytes), chars->count);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }
+    std::string rowText(uint64_t row) const {
+        return grid ? grid->rowText(row) : lineText(logical->scrollbackLineCount() + row);
+    }
+    std::vector<std::string> scrollback() const {
+        if (grid) return grid->scrollback();
+        std::vector<std::string> lines;
+        for (uint64_t line = 0; line < logical->scrollbackLineCount(); ++line) lines.push_back(lineText(line));
+        return lines;
+    }
+    std::string windowTitle() const {
+        if (grid) return grid->windowTitle().value_or("-");
+        return logical->windowTitle().empty() ? "-" : logical->windowTitle();
+    }
+    std::string tabTitle() const {
+        if (grid) return grid->tabTitle().value_or("-");
+        return logical->tabTitle().empty() ? "-" : logical->tabTitle();
     }
 };
 
@@ -163,16 +204,16 @@ std::string printable(const std::string& text) {
 void check(const EmulatorCase& c, Session& s, const std::string& how) {
     SCOPED_TRACE(how);
     std::string failure;
-    EXPECT_TRUE(s.emulator.checkInvariants(&failure)) << failure;
+    EXPECT_TRUE(s.emulator->checkInvariants(&failure)) << failure;
     if (c.expectedRows) {
         for (uint64_t r = 0; r < c.rows; ++r) {
             const std::string expected = r < c.expectedRows->size() ? (*c.expectedRows)[r] : "";
-            EXPECT_EQ(printable(s.screen->rowText(r)), printable(expected)) << "row " << r;
+            EXPECT_EQ(printable(s.rowText(r)), printable(expected)) << "row " << r;
         }
     }
     if (c.expectedScrollback) {
         std::vector<std::string> got;
-        for (const auto& line : s.screen->scrollback()) got.push_back(printable(line));
+        for (const auto& line : s.scrollback()) got.push_back(printable(line));
         std::vector<std::string> want;
         for (const auto& line : *c.expectedScrollback) want.push_back(printable(line));
         EXPECT_EQ(got, want) << "scrollback";
@@ -185,28 +226,29 @@ void check(const EmulatorCase& c, Session& s, const std::string& how) {
         const auto& bytes = s.controller.replies();
         EXPECT_EQ(printable(std::string(bytes.begin(), bytes.end())), printable(*c.replies)) << "replies";
     }
-    auto orDash = [](const std::optional<std::string>& t) { return t ? *t : std::string("-"); };
     if (c.title) {
-        EXPECT_EQ(orDash(s.screen->windowTitle()), *c.title) << "window title";
+        EXPECT_EQ(s.windowTitle(), *c.title) << "window title";
     }
     if (c.tabTitle) {
-        EXPECT_EQ(orDash(s.screen->tabTitle()), *c.tabTitle) << "tab title";
+        EXPECT_EQ(s.tabTitle(), *c.tabTitle) << "tab title";
     }
 }
 
 void PrintTo(const EmulatorCase& c, std::ostream* out) { *out << c.file << ": " << c.name; }
+void PrintTo(ScreenKind kind, std::ostream* out) { *out << (kind == ScreenKind::Grid ? "grid" : "screen"); }
 
-class EmulatorCaseTest : public ::testing::TestWithParam<EmulatorCase> {};
+class EmulatorCaseTest : public ::testing::TestWithParam<std::tuple<EmulatorCase, ScreenKind>> {};
 
 TEST_P(EmulatorCaseTest, GivesTheExpectedScreen) {
-    const EmulatorCase& c = GetParam();
+    const EmulatorCase& c = std::get<0>(GetParam());
+    const ScreenKind kind = std::get<1>(GetParam());
     {
-        Session s(c);
+        Session s(c, kind);
         for (const auto& chunk : c.chunks) s.feed(chunk);
         check(c, s, "chunks as written");
     }
     if (c.bytewise) {
-        Session s(c);
+        Session s(c, kind);
         // The byte-stream decoder hands over whole characters only, so a chunk never ends
         // inside one.
         for (const auto& chunk : c.chunks) {
@@ -221,14 +263,18 @@ TEST_P(EmulatorCaseTest, GivesTheExpectedScreen) {
     }
 }
 
-std::string caseName(const ::testing::TestParamInfo<EmulatorCase>& info) {
-    std::string name = info.param.file + "_" + info.param.name;
+std::string caseName(const ::testing::TestParamInfo<std::tuple<EmulatorCase, ScreenKind>>& info) {
+    const EmulatorCase& c = std::get<0>(info.param);
+    std::string name = (std::get<1>(info.param) == ScreenKind::Grid ? "grid_" : "screen_") + c.file + "_" + c.name;
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     }
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmulatorCaseTest, ::testing::ValuesIn(loadCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, EmulatorCaseTest,
+                         ::testing::Combine(::testing::ValuesIn(loadCases()),
+                                            ::testing::Values(ScreenKind::Grid, ScreenKind::Logical)),
+                         caseName);
 
 }  // namespace
