@@ -96,9 +96,9 @@ public:
     void restoreCursorState();
 
     // Mode flags shared with the encoder.
-    bool isEncodingMouseEvents() const { return _trackMouse; }
-    bool applicationKeypadMode() const { return _modes.applicationKeypad; }
-    bool applicationCursorKeyMode() const { return _modes.applicationCursor; }
+    bool isEncodingMouseEvents() const override { return _trackMouse; }
+    bool applicationKeypadMode() const override { return _modes.applicationKeypad; }
+    bool applicationCursorKeyMode() const override { return _modes.applicationCursor; }
     bool keyboardLocked() const { return _modes.keyboardAction; }
     bool autoRepeatMode() const { return _modes.autoRepeat; }
     bool insertMode() const { return _modes.insertMode; }
