@@ -31,11 +31,16 @@ std::vector<std::string> names(const std::vector<std::shared_ptr<TTProcessInfo>>
 
 // A real session whose scans read a fake table, with a record of what observers were told.
 struct FakeTableSession {
-    ShellSession s;
     FakeProcessTable t;
+    ShellSession s;
     std::vector<std::string> told;
     std::vector<TTKeyValueObservation> watches;
     pid_t base = 0;
+
+    // The shell may outlive this session in the reaper's hands; the table does not.
+    ~FakeTableSession() {
+        if (s.shell) s.shell->setProcessTable(nullptr);
+    }
 
     bool start() {
         s.profile.exitAction = 2;

@@ -343,6 +343,12 @@ TEST(TTShell, PseudoTerminalFailureIsReportedOnTheScreen) {
             setrlimit(RLIMIT_NOFILE, &lowered);
         }
     }
+    // Two left: the terminal pair opens, the start-report pipe cannot; the sanitizers' own checks
+    // also need a pipe while the failed shell is destroyed.
+    for (int i = 0; i < 2 && !fillers.empty(); ++i) {
+        close(fillers.back());
+        fillers.pop_back();
+    }
     ShellSession s;
     bool started = s.start({kSh, "-c", "exit 0"});
     for (int fd : fillers) close(fd);
