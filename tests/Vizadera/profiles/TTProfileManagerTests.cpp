@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <fstream>
 
@@ -452,4 +453,18 @@ TEST_F(ManagerTest, SetProfileForNameUpdatesTheManagedObjectOrAdds) {
     manager.replaceObjectInProfilesAtIndex(1, named("Kept"));
     EXPECT_EQ(namesOf(manager), (std::vector<std::string>{"Kept", "Kept 1"}));
     EXPECT_EQ(store().size(), 2u);
+}
+
+TEST_F(ManagerTest, UniqueNumbersAreWrittenInTheLocalesStyle) {
+    TTProfileManager& manager = load();
+    std::vector<std::shared_ptr<TTProfile>> profiles{named("Base")};
+    for (int n = 1; n < 1000; ++n) profiles.push_back(named("Base " + std::to_string(n)));
+    manager.setProfiles(profiles);
+    std::string locale = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US", &status);
+    EXPECT_EQ(manager.uniqueProfileNameWithBase("Base"), "Base 1,000");
+    uloc_setDefault("de_DE", &status);
+    EXPECT_EQ(manager.uniqueProfileNameWithBase("Base"), "Base 1.000");
+    uloc_setDefault(locale.c_str(), &status);
 }
