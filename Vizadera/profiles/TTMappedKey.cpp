@@ -33,9 +33,13 @@ std::optional<TTMappedKey> TTMappedKey::fromString(std::string_view text) {
     unsigned value = 0;
     for (char c : hex) {
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
         value = value * 16 + digit;
         if (value > 0xFFFF) return std::nullopt;
     }

@@ -7,7 +7,8 @@ TTValue entryWithProcessName(const std::string& processName) {
 }
 
 std::optional<std::string> processName(const TTValue& entry) {
-    if (!entry.isDictionary() || entry.count() != 1 || !entry.at("ProcessName").isString()) return std::nullopt;
+    if (!entry.isDictionary() || entry.count() != 1 || !entry.at("ProcessName").isString())
+        return std::nullopt;
     return entry.at("ProcessName").stringValue();
 }
 

@@ -98,7 +98,8 @@ std::optional<TTValue> decodeFont(const TTValue& archive) {
     return font->value();
 }
 
-bool isArchive(const TTValue::Data& data, size_t maximumLength, size_t maximumDepth, uint64_t maximumElements) {
+bool isArchive(const TTValue::Data& data, size_t maximumLength, size_t maximumDepth,
+               uint64_t maximumElements) {
     static constexpr char kMagic[] = "bplist00";
     if (data.size() > maximumLength || data.size() < sizeof kMagic - 1 ||
         std::memcmp(data.data(), kMagic, sizeof kMagic - 1) != 0) {
@@ -136,7 +137,8 @@ std::optional<TTValue> encodeTree(const TTValue& value) {
             if (auto encoded = encodeTree(element)) entries[key] = std::move(*encoded);
         }
         if (!entries.count("$class")) return TTValue(std::move(entries));
-        return TTValue(TTValue::Dictionary{{"$class", "TTDictionary"}, {"entries", TTValue(std::move(entries))}});
+        return TTValue(
+            TTValue::Dictionary{{"$class", "TTDictionary"}, {"entries", TTValue(std::move(entries))}});
     }
     return value;
 }
@@ -174,7 +176,8 @@ std::optional<TTValue> decodeTree(const TTValue& value) {
 
 namespace TTProfileArchive {
 
-std::optional<TTValue::Data> archivedDataWithProfile(const TTValue::Dictionary& values, const std::string& name) {
+std::optional<TTValue::Data> archivedDataWithProfile(const TTValue::Dictionary& values,
+                                                     const std::string& name) {
     TTValue::Dictionary archive = header("TTProfile");
     archive["ProfileDict"] = encodeTree(TTValue(values)).value_or(TTValue(TTValue::Dictionary{}));
     archive["name"] = name;
@@ -201,7 +204,6 @@ std::optional<TTArchivedProfile> unarchiveProfileWithData(const TTValue::Data& d
     if (archive->at("name").isString()) profile.name = archive->at("name").stringValue();
     return profile;
 }
-
 
 std::optional<TTValue::Data> archivedDataWithRootObject(const TTValue& value) {
     TTValue::Dictionary archive;

@@ -27,7 +27,8 @@ std::optional<TTValue> unarchiveObjectWithData(const TTValue::Data& data);
 
 // A whole profile: its values (colours and fonts inside as tagged dictionaries) and name.
 // Values no archive can hold are left out.
-std::optional<TTValue::Data> archivedDataWithProfile(const TTValue::Dictionary& values, const std::string& name);
+std::optional<TTValue::Data> archivedDataWithProfile(const TTValue::Dictionary& values,
+                                                     const std::string& name);
 struct TTArchivedProfile {
     TTValue::Dictionary values;
     std::optional<std::string> name;

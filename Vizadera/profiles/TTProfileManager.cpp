@@ -66,7 +66,8 @@ void TTProfileManager::loadFromDefaults(TTUserDefaults& defaults) {
 
     TTValue storedValue = defaults.objectForKey(kStoreKey);
     if (!storedValue.isNull() && !storedValue.isDictionary()) {
-        TTLog(TTLogLevel::Error, "profile store: \"%s\" is not a dictionary; no profiles are loaded", kStoreKey);
+        TTLog(TTLogLevel::Error, "profile store: \"%s\" is not a dictionary; no profiles are loaded",
+              kStoreKey);
     }
     TTValue::Dictionary stored = storedValue.dictionaryValue();
 
@@ -79,15 +80,16 @@ void TTProfileManager::loadFromDefaults(TTUserDefaults& defaults) {
     for (auto& [name, list] : stored) {
         if (auto managed = profileWithName(name)) {
             if (!managed->setPropertyListRepresentation(list)) {
-                TTLog(TTLogLevel::Error, "profile store: the stored profile %s is not fully readable", name.c_str());
+                TTLog(TTLogLevel::Error, "profile store: the stored profile %s is not fully readable",
+                      name.c_str());
             }
             if (managed->name() != name) managed->setName(name);
             continue;
         }
         auto profile = TTProfile::createWithPropertyListRepresentation(list);
         if (!profile) {
-            TTLog(TTLogLevel::Error, "profile store: the stored profile %s cannot be read; it is kept as it is",
-                  name.c_str());
+            TTLog(TTLogLevel::Error,
+                  "profile store: the stored profile %s cannot be read; it is kept as it is", name.c_str());
             unreadable_[name] = list;
             continue;
         }

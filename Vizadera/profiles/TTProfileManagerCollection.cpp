@@ -49,8 +49,9 @@ const TTKeyTable& TTProfileManager::keys() {
             table.property(
                 key,
                 [getter](const TTObject& object) {
-                    return TTValue((const_cast<TTProfileManager&>(static_cast<const TTProfileManager&>(object)).*
-                                    getter)());
+                    return TTValue(
+                        (const_cast<TTProfileManager&>(static_cast<const TTProfileManager&>(object)).*
+                         getter)());
                 },
                 [setter](TTObject& object, const TTValue& value) {
                     (static_cast<TTProfileManager&>(object).*setter)(profileOf(value));
@@ -191,7 +192,8 @@ void TTProfileManager::switchTabsShowing(const std::vector<std::shared_ptr<TTPro
         if (!tab) continue;
         auto shown = tab->profile();
         if (!shown) continue;
-        bool gone = std::any_of(removed.begin(), removed.end(), [&](const auto& p) { return p->isEqual(*shown); });
+        bool gone =
+            std::any_of(removed.begin(), removed.end(), [&](const auto& p) { return p->isEqual(*shown); });
         if (gone && defaultProfile_) tab->setSelectedProfile(defaultProfile_);
     }
 }
@@ -202,16 +204,19 @@ void TTProfileManager::undoCompatibleSetValue(const TTValue& value, const std::s
     setValueForKeyPath(value, keyPath);
 }
 
-void TTProfileManager::undoCompatibleInsertObjects(const TTValue::Array& objects, const std::string& keyPath) {
+void TTProfileManager::undoCompatibleInsertObjects(const TTValue::Array& objects,
+                                                   const std::string& keyPath) {
     for (const auto& object : objects) insertValueAtIndex(object, valueForKeyPath(keyPath).count(), keyPath);
 }
 
-void TTProfileManager::undoCompatibleRemoveObjects(const TTValue::Array& objects, const std::string& keyPath) {
+void TTProfileManager::undoCompatibleRemoveObjects(const TTValue::Array& objects,
+                                                   const std::string& keyPath) {
     for (const auto& object : objects) {
         const TTValue::Array current = valueForKeyPath(keyPath).arrayValue();
         for (size_t i = 0; i < current.size(); ++i) {
             // Profiles by identity, so that an equal but different profile stays.
-            bool same = object.isObject() ? current[i].objectValue() == object.objectValue() : current[i] == object;
+            bool same =
+                object.isObject() ? current[i].objectValue() == object.objectValue() : current[i] == object;
             if (same) {
                 removeValueAtIndex(i, keyPath);
                 break;
@@ -221,7 +226,8 @@ void TTProfileManager::undoCompatibleRemoveObjects(const TTValue::Array& objects
 }
 
 void TTProfileManager::undoCompatibleReplaceObjects(const TTValue::Array& oldObjects,
-                                                    const TTValue::Array& newObjects, const std::string& keyPath) {
+                                                    const TTValue::Array& newObjects,
+                                                    const std::string& keyPath) {
     undoCompatibleRemoveObjects(oldObjects, keyPath);
     undoCompatibleInsertObjects(newObjects, keyPath);
 }

@@ -46,8 +46,8 @@ std::string TTProfileManager::uniqueProfileNameWithBase(const std::string& base)
     }
 }
 
-std::shared_ptr<TTProfile> TTProfileManager::profileForCommand(const std::string& command,
-                                                               const std::shared_ptr<TTProfile>& fallback) const {
+std::shared_ptr<TTProfile> TTProfileManager::profileForCommand(
+    const std::string& command, const std::shared_ptr<TTProfile>& fallback) const {
     auto named = [this](const std::string& name) -> std::shared_ptr<TTProfile> {
         for (const auto& profile : profiles_) {
             if (profile->name() == name) return profile;

@@ -7,12 +7,9 @@
 
 const TTProfileManager::RoleInfo& TTProfileManager::infoOf(Role role) {
     static const RoleInfo infos[] = {
-        {"defaultProfile", "Default Window Settings"},
-        {"startupProfile", "Startup Window Settings"},
-        {"copyAttributesProfile", "CopyAttributesProfile"},
-        {"commandProfile", "Command Window Settings"},
-        {"connectionProfile", "Connection Window Settings"},
-        {"manPageProfile", "Man Page Window Settings"},
+        {"defaultProfile", "Default Window Settings"},       {"startupProfile", "Startup Window Settings"},
+        {"copyAttributesProfile", "CopyAttributesProfile"},  {"commandProfile", "Command Window Settings"},
+        {"connectionProfile", "Connection Window Settings"}, {"manPageProfile", "Man Page Window Settings"},
     };
     return infos[static_cast<int>(role)];
 }
@@ -82,17 +79,27 @@ std::shared_ptr<TTProfile> TTProfileManager::lazyRole(Role role) {
     return slot(role);
 }
 
-void TTProfileManager::setDefaultProfile(std::shared_ptr<TTProfile> profile) { setRole(Role::Default, std::move(profile)); }
-void TTProfileManager::setStartupProfile(std::shared_ptr<TTProfile> profile) { setRole(Role::Startup, std::move(profile)); }
-std::shared_ptr<TTProfile> TTProfileManager::copyAttributesProfile() { return lazyRole(Role::CopyAttributes); }
+void TTProfileManager::setDefaultProfile(std::shared_ptr<TTProfile> profile) {
+    setRole(Role::Default, std::move(profile));
+}
+void TTProfileManager::setStartupProfile(std::shared_ptr<TTProfile> profile) {
+    setRole(Role::Startup, std::move(profile));
+}
+std::shared_ptr<TTProfile> TTProfileManager::copyAttributesProfile() {
+    return lazyRole(Role::CopyAttributes);
+}
 void TTProfileManager::setCopyAttributesProfile(std::shared_ptr<TTProfile> profile) {
     setRole(Role::CopyAttributes, std::move(profile));
 }
 std::shared_ptr<TTProfile> TTProfileManager::commandProfile() { return lazyRole(Role::Command); }
-void TTProfileManager::setCommandProfile(std::shared_ptr<TTProfile> profile) { setRole(Role::Command, std::move(profile)); }
+void TTProfileManager::setCommandProfile(std::shared_ptr<TTProfile> profile) {
+    setRole(Role::Command, std::move(profile));
+}
 std::shared_ptr<TTProfile> TTProfileManager::connectionProfile() { return lazyRole(Role::Connection); }
 void TTProfileManager::setConnectionProfile(std::shared_ptr<TTProfile> profile) {
     setRole(Role::Connection, std::move(profile));
 }
 std::shared_ptr<TTProfile> TTProfileManager::manPageProfile() { return lazyRole(Role::ManPage); }
-void TTProfileManager::setManPageProfile(std::shared_ptr<TTProfile> profile) { setRole(Role::ManPage, std::move(profile)); }
+void TTProfileManager::setManPageProfile(std::shared_ptr<TTProfile> profile) {
+    setRole(Role::ManPage, std::move(profile));
+}

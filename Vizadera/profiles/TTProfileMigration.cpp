@@ -46,9 +46,11 @@ bool TTProfile::updateProfileIfNecessary() {
         TTValue oldPath = scopeValueForKey("BackgroundImagePath");
         if (!oldPath.isNull()) {
             TTValue path = oldPath;
-            if (path.isData()) path = TTProfileArchive::unarchiveObjectWithData(path.dataValue()).value_or(TTValue());
+            if (path.isData())
+                path = TTProfileArchive::unarchiveObjectWithData(path.dataValue()).value_or(TTValue());
             if (path.isString() && !path.stringValue().empty()) {
-                if (auto bookmark = TTFileBookmark::bookmarkDataForPath(TTFileBookmark::expandTilde(path.stringValue()))) {
+                if (auto bookmark = TTFileBookmark::bookmarkDataForPath(
+                        TTFileBookmark::expandTilde(path.stringValue()))) {
                     setValueForKey(TTValue(std::move(*bookmark)), "BackgroundImageBookmark");
                 }
             }

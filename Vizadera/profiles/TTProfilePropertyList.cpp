@@ -38,7 +38,8 @@ TTValue::Dictionary TTProfile::propertyListRepresentation() const {
     }
     list["name"] = name();
     list["type"] = kProfileType;
-    if (!list.count("ProfileCurrentVersion")) list["ProfileCurrentVersion"] = effectiveValueForKey("ProfileCurrentVersion");
+    if (!list.count("ProfileCurrentVersion"))
+        list["ProfileCurrentVersion"] = effectiveValueForKey("ProfileCurrentVersion");
     // One value a property list cannot hold (an object a script stored, a string with NUL)
     // would make the whole store unwritable: leave such values out, the rest stays.
     if (!propertyListCanHold(TTValue(list))) {
@@ -90,7 +91,8 @@ bool TTProfile::setPropertyListRepresentation(const TTValue& list) {
         if (key == "Font") {
             // The system font is what a profile inherits anyway; keeping it would pin it.
             const TTFont* font = TTFont::fromValue(*decoded);
-            if (font && font->familyName() == TTFont::userFixedPitchFontOfSize(font->pointSize()).familyName()) {
+            if (font &&
+                font->familyName() == TTFont::userFixedPitchFontOfSize(font->pointSize()).familyName()) {
                 decoded = TTValue();
             }
         }

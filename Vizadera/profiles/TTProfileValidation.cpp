@@ -59,10 +59,11 @@ bool TTProfile::validateName(std::string& name, TTError* error) const {
     // Any other managed profile with the name refuses it, however many share it already.
     for (const auto& profile : TTProfileRoles::shared().managedProfiles()) {
         if (profile.get() != this && profile->name() == name) {
-            return fail(NameExistsError,
-                        replacingPlaceholder(
-                            TTLocalizedProfileString("The window settings \\U201C%@\\U201D already exist."), name),
-                        "Try entering a different name.");
+            return fail(
+                NameExistsError,
+                replacingPlaceholder(
+                    TTLocalizedProfileString("The window settings \\U201C%@\\U201D already exist."), name),
+                "Try entering a different name.");
         }
     }
     return true;

@@ -107,10 +107,12 @@ bool TTTermFileConverter::convertKey(const std::string& key, const TTValue& valu
 
 // ---- Special converters ----
 
-void TTTermFileConverter::convertBackgroundImagePath(const TTValue::Dictionary& defaults, TTProfile& profile) {
+void TTTermFileConverter::convertBackgroundImagePath(const TTValue::Dictionary& defaults,
+                                                     TTProfile& profile) {
     const TTValue& path = entry(defaults, "BackgroundImagePath");
     if (!isNonEmptyString(path)) return;
-    if (auto bookmark = TTFileBookmark::bookmarkDataForPath(TTFileBookmark::expandTilde(path.stringValue()))) {
+    if (auto bookmark =
+            TTFileBookmark::bookmarkDataForPath(TTFileBookmark::expandTilde(path.stringValue()))) {
         profile.setValueForKey(TTValue(std::move(*bookmark)), "BackgroundImageBookmark");
     }
 }
@@ -130,7 +132,8 @@ void TTTermFileConverter::convertTextColors(const TTValue::Dictionary& defaults,
     }
     if (values.size() != 24) return;
     auto v = [&](int n) { return static_cast<double>(values[static_cast<size_t>(n - 1)]); };
-    double alpha = has(defaults, "TerminalOpaqueness") ? convertFloatValue(entry(defaults, "TerminalOpaqueness")) : 1.0;
+    double alpha =
+        has(defaults, "TerminalOpaqueness") ? convertFloatValue(entry(defaults, "TerminalOpaqueness")) : 1.0;
     alpha = std::clamp(alpha, 0.0, 1.0);
     profile.setValueForKey(TTColor::calibratedRGB(v(1), v(2), v(3)).value(), "TextColor");
     profile.setValueForKey(TTColor::calibratedRGB(v(7), v(8), v(9)).value(), "TextBoldColor");
@@ -141,8 +144,9 @@ void TTTermFileConverter::convertTextColors(const TTValue::Dictionary& defaults,
 
 void TTTermFileConverter::convertHXFixedPitchFont(const TTValue::Dictionary& defaults, TTProfile& profile) {
     const TTValue& name = entry(defaults, "HXFixedPitchFont");
-    double size = has(defaults, "HXFixedPitchFontSize") ? convertFloatValue(entry(defaults, "HXFixedPitchFontSize"))
-                                                        : 10.0;
+    double size = has(defaults, "HXFixedPitchFontSize")
+                      ? convertFloatValue(entry(defaults, "HXFixedPitchFontSize"))
+                      : 10.0;
     std::optional<TTFont> font;
     if (name.isString()) font = TTFont::fontWithName(name.stringValue(), TTFont::clampPointSize(size));
     profile.setValueForKey(font ? font->value() : TTValue(), "Font");
@@ -156,8 +160,9 @@ void TTTermFileConverter::convertCursorShape(const TTValue::Dictionary& defaults
 void TTTermFileConverter::convertTitleBits(const TTValue::Dictionary& defaults, TTProfile& profile) {
     int64_t bits = convertIntegerValue(entry(defaults, "TitleBits"));
     const std::pair<int64_t, const char*> flags[] = {
-        {1, "ShowShellCommandInTitle"},        {2, "ShowTTYNameInTitle"},   {4, "ShowDimensionsInTitle"},
-        {16, "ShowWindowSettingsNameInTitle"}, {32, "ShowCommandKeyInTitle"}, {64, "ShowActiveProcessInTitle"},
+        {1, "ShowShellCommandInTitle"}, {2, "ShowTTYNameInTitle"},
+        {4, "ShowDimensionsInTitle"},   {16, "ShowWindowSettingsNameInTitle"},
+        {32, "ShowCommandKeyInTitle"},  {64, "ShowActiveProcessInTitle"},
     };
     for (const auto& [bit, key] : flags) profile.setValueForKey((bits & bit) != 0, key);
     if (has(defaults, "CustomTitle")) profile.setValueForKey(entry(defaults, "CustomTitle"), "WindowTitle");
@@ -198,7 +203,8 @@ void TTTermFileConverter::convertSaveLines(const TTValue::Dictionary& defaults, 
 // ---- Dictionaries and files ----
 
 std::shared_ptr<TTProfile> TTTermFileConverter::profileWithDefaults(const TTValue& defaultsValue,
-                                                                    const std::string& name, TTWindowOrigin* origin,
+                                                                    const std::string& name,
+                                                                    TTWindowOrigin* origin,
                                                                     bool* isUpperLeftOrigin) {
     if (!defaultsValue.isDictionary()) return nullptr;
     const TTValue::Dictionary& defaults = defaultsValue.dictionaryValue();
@@ -222,8 +228,8 @@ std::shared_ptr<TTProfile> TTTermFileConverter::profileWithDefaults(const TTValu
     return profile;
 }
 
-TTValue::Dictionary TTTermFileConverter::workspaceRepresentationWithDefaultsArray(const TTValue::Array& defaultsArray,
-                                                                                  const std::string& name) {
+TTValue::Dictionary TTTermFileConverter::workspaceRepresentationWithDefaultsArray(
+    const TTValue::Array& defaultsArray, const std::string& name) {
     TTProfileManager& manager = TTProfileManager::sharedProfileManager();
     TTValue::Array windows;
     for (const auto& defaults : defaultsArray) {
@@ -244,8 +250,8 @@ TTValue::Dictionary TTTermFileConverter::workspaceRepresentationWithDefaultsArra
         }
         // The stored position is taken as the window's top-left corner whether it was measured
         // from the top or not: the old files give no window height to convert with.
-        windows.push_back(
-            TTValue(TTWorkspacePropertyLists::propertyListForWindowAtPoint(origin, *used, manager.userDefaults())));
+        windows.push_back(TTValue(
+            TTWorkspacePropertyLists::propertyListForWindowAtPoint(origin, *used, manager.userDefaults())));
     }
     return TTWorkspacePropertyLists::propertyListRepresentationWithName(name, windows);
 }

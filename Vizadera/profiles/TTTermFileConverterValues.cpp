@@ -42,14 +42,17 @@ int64_t TTTermFileConverter::convertIntegerValue(const TTValue& value) {
         bool overflow = false;
         for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
             unsigned digit = static_cast<unsigned>(text[at] - '0');
-            if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) overflow = true;
-            else magnitude = magnitude * 10 + digit;
+            if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+                overflow = true;
+            else
+                magnitude = magnitude * 10 + digit;
         }
         // Saturating, as a scanner does.
         const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
         if (overflow || magnitude > limit) magnitude = limit;
-        if (negative) return magnitude == (uint64_t(1) << 63) ? std::numeric_limits<int64_t>::min()
-                                                              : -static_cast<int64_t>(magnitude);
+        if (negative)
+            return magnitude == (uint64_t(1) << 63) ? std::numeric_limits<int64_t>::min()
+                                                    : -static_cast<int64_t>(magnitude);
         return static_cast<int64_t>(magnitude);
     }
     if (value.isNumber()) return value.integerValue();

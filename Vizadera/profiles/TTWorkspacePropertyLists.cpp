@@ -20,7 +20,9 @@ std::string shortest(double value) {
 
 namespace TTWorkspacePropertyLists {
 
-std::string stringFromPoint(TTWindowOrigin point) { return "{" + shortest(point.x) + ", " + shortest(point.y) + "}"; }
+std::string stringFromPoint(TTWindowOrigin point) {
+    return "{" + shortest(point.x) + ", " + shortest(point.y) + "}";
+}
 
 TTValue::Dictionary propertyListForWindowAtPoint(TTWindowOrigin topLeft, const TTProfile& profile,
                                                  const TTUserDefaults& defaults) {
@@ -37,7 +39,8 @@ TTValue::Dictionary propertyListForWindowAtPoint(TTWindowOrigin topLeft, const T
     };
 }
 
-TTValue::Dictionary propertyListRepresentationWithName(const std::string& name, const TTValue::Array& windows) {
+TTValue::Dictionary propertyListRepresentationWithName(const std::string& name,
+                                                       const TTValue::Array& windows) {
     return {{"WindowList", TTValue(windows)}, {"name", name}, {"type", "Window Group"}};
 }
 

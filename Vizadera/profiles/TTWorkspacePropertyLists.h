@@ -29,6 +29,7 @@ TTValue::Dictionary propertyListForWindowAtPoint(TTWindowOrigin topLeft, const T
                                                  const TTUserDefaults& defaults);
 
 // {"WindowList": the windows, "name": the name, "type": "Window Group"}.
-TTValue::Dictionary propertyListRepresentationWithName(const std::string& name, const TTValue::Array& windows);
+TTValue::Dictionary propertyListRepresentationWithName(const std::string& name,
+                                                       const TTValue::Array& windows);
 
 }  // namespace TTWorkspacePropertyLists

@@ -8,6 +8,7 @@
 #include "Vizadera/profiles/TTProfile.h"
 #include "Vizadera/profiles/TTProfileArchive.h"
 #include "Vizadera/profiles/TTTermFileConverter.h"
+#include "host/foundation/TTFileBookmark.h"
 #include "host/foundation/TTLog.h"
 #include "host/foundation/TTPropertyList.h"
 
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
 
     TTValue::Data data(bytes, bytes + length);
     TTProfileArchive::unarchiveObjectWithData(data);
+    bool stale = false;
+    TTFileBookmark::resolve(data, &stale);
     if (auto profile = TTProfile::initWithCoder(data)) profile->propertyListRepresentation();
 
     std::optional<TTValue> list = TTPropertyList::read(bytes, length);

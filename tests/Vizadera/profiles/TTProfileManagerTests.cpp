@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <fstream>
 
@@ -48,8 +49,9 @@ private:
 }  // namespace
 
 TEST_F(ManagerTest, LoadingTakesRolesFromTheStore) {
-    defaults_->setObject(TTValue::Dictionary{{"A", listOf("A")}, {"B", listOf("B")}, {"Man Page", listOf("Man Page")}},
-                         "Window Settings");
+    defaults_->setObject(
+        TTValue::Dictionary{{"A", listOf("A")}, {"B", listOf("B")}, {"Man Page", listOf("Man Page")}},
+        "Window Settings");
     defaults_->setString("B", "Default Window Settings");
     TTProfileManager& manager = load();
     ASSERT_EQ(namesOf(manager), (std::vector<std::string>{"A", "B", "Man Page"}));
@@ -67,10 +69,11 @@ TEST_F(ManagerTest, LoadingTakesRolesFromTheStore) {
 
 TEST_F(ManagerTest, ProfilesAndRolesSurviveARelaunchExactly) {
     TTProfileManager& manager = load();
-    auto ocean = named("Ocean", {{"BackgroundColor", TTColor::calibratedRGB(0.1, 0.2, 1.0 / 3.0, 0.9).value()},
-                                 {"Font", TTFont::fontWithName("Quorrin-Regular", 14.5)->value()},
-                                 {"rowCount", 50},
-                                 {"keyMapBoundKeys", TTValue::Dictionary{{"$F72C", "\x1b[5~"}}}});
+    auto ocean =
+        named("Ocean", {{"BackgroundColor", TTColor::calibratedRGB(0.1, 0.2, 1.0 / 3.0, 0.9).value()},
+                        {"Font", TTFont::fontWithName("Quorrin-Regular", 14.5)->value()},
+                        {"rowCount", 50},
+                        {"keyMapBoundKeys", TTValue::Dictionary{{"$F72C", "\x1b[5~"}}}});
     auto plain = named("Plain");
     manager.insertObjectInProfilesAtIndex(ocean, 0);
     manager.insertObjectInProfilesAtIndex(plain, 1);
@@ -99,9 +102,11 @@ TEST_F(ManagerTest, OlderProfilesMigrateAndAreWrittenToDiskAtOnce) {
     defaults_->setDouble(1.5, "ProfileCurrentVersion");
     TTValue::Dictionary old = {{"name", "Old"}, {"ProfileCurrentVersion", 2.03}};
     TTValue::Dictionary dim = named("Dim", {{"Font", TTFont::fontWithName("Quorrin-Regular", 12)->value()},
-                                            {"FontAntialias", false}, {"ProfileCurrentVersion", 2.05}})
+                                            {"FontAntialias", false},
+                                            {"ProfileCurrentVersion", 2.05}})
                                   ->propertyListRepresentation();
-    defaults_->setObject(TTValue::Dictionary{{"Old", TTValue(old)}, {"Dim", TTValue(dim)}}, "Window Settings");
+    defaults_->setObject(TTValue::Dictionary{{"Old", TTValue(old)}, {"Dim", TTValue(dim)}},
+                         "Window Settings");
     defaults_->synchronize();
 
     TTProfileManager& manager = load();
@@ -125,12 +130,16 @@ TEST_F(ManagerTest, AnEditIsSavedBetweenTheManagersNotices) {
         TTUserDefaults* defaults;
         std::vector<TTValue> seen;
         std::vector<bool> prior;
-        void observeValueForKeyPath(const std::string&, TTObject*, const TTKeyValueChange& change, void*) override {
+        void observeValueForKeyPath(const std::string&, TTObject*, const TTKeyValueChange& change,
+                                    void*) override {
             prior.push_back(change.isPrior);
-            seen.push_back(defaults->dictionaryForKey("Window Settings").at("Edited").dictionaryValue().count(
-                               "CommandString")
-                               ? defaults->dictionaryForKey("Window Settings").at("Edited").at("CommandString")
-                               : TTValue());
+            seen.push_back(
+                defaults->dictionaryForKey("Window Settings")
+                        .at("Edited")
+                        .dictionaryValue()
+                        .count("CommandString")
+                    ? defaults->dictionaryForKey("Window Settings").at("Edited").at("CommandString")
+                    : TTValue());
         }
     } watcher;
     watcher.defaults = defaults_.get();
@@ -361,8 +370,10 @@ TEST_F(ManagerTest, LazyRolesAreLookedUpByNameAndSaved) {
 
 TEST_F(ManagerTest, ProfileForCommandMatchesPlainText) {
     TTProfileManager& manager = load();
-    auto ssh = named("ssh"), pattern = named("s?h"), whole = named("top -o cpu"), fallback = named("Fallback");
-    for (auto& p : {pattern, ssh, whole, fallback}) manager.insertObjectInProfilesAtIndex(p, manager.countOfProfiles());
+    auto ssh = named("ssh"), pattern = named("s?h"), whole = named("top -o cpu"),
+         fallback = named("Fallback");
+    for (auto& p : {pattern, ssh, whole, fallback})
+        manager.insertObjectInProfilesAtIndex(p, manager.countOfProfiles());
     manager.setDefaultProfile(fallback);
     EXPECT_EQ(manager.profileForCommand("/usr/bin/ssh example.org"), ssh);
     EXPECT_EQ(manager.profileForCommand("top -o cpu"), whole);
@@ -418,7 +429,8 @@ TEST_F(ManagerTest, ACorruptStoreIsSetAsideNotOverwritten) {
 
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) aside.push_back(entry.path());
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+            aside.push_back(entry.path());
     }
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream in(aside[0], std::ios::binary);
@@ -441,4 +453,18 @@ TEST_F(ManagerTest, SetProfileForNameUpdatesTheManagedObjectOrAdds) {
     manager.replaceObjectInProfilesAtIndex(1, named("Kept"));
     EXPECT_EQ(namesOf(manager), (std::vector<std::string>{"Kept", "Kept 1"}));
     EXPECT_EQ(store().size(), 2u);
+}
+
+TEST_F(ManagerTest, UniqueNumbersAreWrittenInTheLocalesStyle) {
+    TTProfileManager& manager = load();
+    std::vector<std::shared_ptr<TTProfile>> profiles{named("Base")};
+    for (int n = 1; n < 1000; ++n) profiles.push_back(named("Base " + std::to_string(n)));
+    manager.setProfiles(profiles);
+    std::string locale = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US", &status);
+    EXPECT_EQ(manager.uniqueProfileNameWithBase("Base"), "Base 1,000");
+    uloc_setDefault("de_DE", &status);
+    EXPECT_EQ(manager.uniqueProfileNameWithBase("Base"), "Base 1.000");
+    uloc_setDefault(locale.c_str(), &status);
 }

@@ -16,7 +16,9 @@ namespace {
 
 TTValue font(const char* name, double size) { return TTFont::fontWithName(name, size)->value(); }
 
-TTValue archived(const TTValue& value) { return TTValue(*TTProfileArchive::archivedDataWithRootObject(value)); }
+TTValue archived(const TTValue& value) {
+    return TTValue(*TTProfileArchive::archivedDataWithRootObject(value));
+}
 
 }  // namespace
 
@@ -24,7 +26,8 @@ TEST(TTProfilePropertyList, ProfileWithoutOwnValuesWritesNameTypeAndVersion) {
     auto profile = TTProfile::create();
     profile->setName("Plain");
     EXPECT_EQ(profile->propertyListRepresentation(),
-              (TTValue::Dictionary{{"name", "Plain"}, {"type", "Window Settings"}, {"ProfileCurrentVersion", 2.05}}));
+              (TTValue::Dictionary{
+                  {"name", "Plain"}, {"type", "Window Settings"}, {"ProfileCurrentVersion", 2.05}}));
 }
 
 TEST(TTProfilePropertyList, RoundTripThroughASettingsFileIsExact) {
@@ -38,7 +41,8 @@ TEST(TTProfilePropertyList, RoundTripThroughASettingsFileIsExact) {
     profile->setValueForKey(TTValue::Data{1, 2, 3}, "BackgroundImageBookmark");
     profile->setValueForKey(TTValue::Dictionary{{"$F72C", "\x1b[5~"}, {"^F701", "scrollLineDown:"}},
                             "keyMapBoundKeys");
-    profile->setValueForKey(TTValue::Array{TTNoWarnProcessEntry::entryWithProcessName("less")}, "noWarnProcesses");
+    profile->setValueForKey(TTValue::Array{TTNoWarnProcessEntry::entryWithProcessName("less")},
+                            "noWarnProcesses");
     profile->setValueForKey(40, "rowCount");
     profile->setValueForKey(true, "useOptionAsMetaKey");
     profile->setValueForKey(0.8f, "FontWidthSpacing");
@@ -54,8 +58,8 @@ TEST(TTProfilePropertyList, RoundTripThroughASettingsFileIsExact) {
     auto file = directory.path() / "Ocean.terminal";
     auto bytes = TTPropertyList::write(TTValue(list));
     ASSERT_TRUE(bytes);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                static_cast<std::streamsize>(bytes->size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     auto read = TTPropertyList::readFile(file);
     ASSERT_TRUE(read);
     auto restored = TTProfile::createWithPropertyListRepresentation(*read);
@@ -90,18 +94,21 @@ TEST(TTProfilePropertyList, ReadingRules) {
 
     // No type is accepted; the same name is not set again; values the list lacks stay; single
     // keys are not told, only "profileKeys".
-    EXPECT_TRUE(profile->setPropertyListRepresentation(TTValue::Dictionary{{"name", "Kept"}, {"rowCount", 30}}));
+    EXPECT_TRUE(
+        profile->setPropertyListRepresentation(TTValue::Dictionary{{"name", "Kept"}, {"rowCount", 30}}));
     EXPECT_EQ(profile->scopeValueForKey("rowCount"), TTValue(30));
     EXPECT_EQ(profile->scopeValueForKey("CommandString"), TTValue("ls"));
     EXPECT_EQ(recorder.trace(), (std::vector<std::string>{"profileKeys<", "profileKeys"}));
 
     // Counts of 1 or less are dropped by the validation after a read.
     for (int rows : {1, 0, -3}) {
-        EXPECT_TRUE(profile->setPropertyListRepresentation(TTValue::Dictionary{{"rowCount", rows}, {"columnCount", 1}}));
+        EXPECT_TRUE(profile->setPropertyListRepresentation(
+            TTValue::Dictionary{{"rowCount", rows}, {"columnCount", 1}}));
         EXPECT_TRUE(profile->scopeValueForKey("rowCount").isNull()) << rows;
         EXPECT_TRUE(profile->scopeValueForKey("columnCount").isNull());
     }
-    for (const char* key : {"CommandString", "rowCount", "name", "profileKeys"}) profile->removeObserver(&recorder, key);
+    for (const char* key : {"CommandString", "rowCount", "name", "profileKeys"})
+        profile->removeObserver(&recorder, key);
 }
 
 TEST(TTProfilePropertyList, SystemFontIsDroppedAtAnySize) {
@@ -128,13 +135,14 @@ TEST(TTProfilePropertyList, UndecodableArchiveStopsTheReadKeepingWhatCameBefore)
     EXPECT_EQ(profile->scopeValueForKey("CommandString"), TTValue("top"));
     EXPECT_TRUE(profile->scopeValueForKey("TextColor").isNull());
     // An archived key holding no data at all fails the same way.
-    EXPECT_EQ(TTProfile::createWithPropertyListRepresentation(TTValue::Dictionary{{"CursorColor", "red"}}), nullptr);
+    EXPECT_EQ(TTProfile::createWithPropertyListRepresentation(TTValue::Dictionary{{"CursorColor", "red"}}),
+              nullptr);
 }
 
 TEST(TTProfilePropertyList, ValuesNoPropertyListCanHoldAreLeftOutNotTheWholeList) {
     auto profile = TTProfile::create();
     profile->setValueForKey(TTColor::deviceRGB(0, 1, 0).value(), "NotAnArchivedKey");  // an object
-    profile->setValueForKey(std::string("a\0b", 3), "CommandString");               // NUL inside
+    profile->setValueForKey(std::string("a\0b", 3), "CommandString");                  // NUL inside
     profile->setValueForKey(33, "rowCount");
     TTValue::Dictionary list = profile->propertyListRepresentation();
     EXPECT_FALSE(list.count("NotAnArchivedKey"));
@@ -145,8 +153,8 @@ TEST(TTProfilePropertyList, ValuesNoPropertyListCanHoldAreLeftOutNotTheWholeList
 
 TEST(TTProfileArchive, AcceptsOnlyItsOwnBoundedArchives) {
     // Each class round-trips.
-    for (const TTValue& value : {TTColor::calibratedWhite(0.25, 0.5).value(), font("Tarnholm", 10), TTValue("~/x.png"),
-                                 TTValue(TTValue::Data{0, 255})}) {
+    for (const TTValue& value : {TTColor::calibratedWhite(0.25, 0.5).value(), font("Tarnholm", 10),
+                                 TTValue("~/x.png"), TTValue(TTValue::Data{0, 255})}) {
         auto data = TTProfileArchive::archivedDataWithRootObject(value);
         ASSERT_TRUE(data);
         EXPECT_EQ(TTProfileArchive::unarchiveObjectWithData(*data), value);
@@ -156,8 +164,11 @@ TEST(TTProfileArchive, AcceptsOnlyItsOwnBoundedArchives) {
     auto plist = [](const TTValue& value, TTPropertyListFormat format = TTPropertyListFormat::Binary) {
         return *TTPropertyList::write(value, format);
     };
-    TTValue::Dictionary color = {{"$archiver", "TTProfileArchive"}, {"$version", 1}, {"$class", "TTColor"},
-                                 {"space", "DeviceRGB"}, {"components", TTValue::Array{0.1, 0.2, 0.3, 1.0}}};
+    TTValue::Dictionary color = {{"$archiver", "TTProfileArchive"},
+                                 {"$version", 1},
+                                 {"$class", "TTColor"},
+                                 {"space", "DeviceRGB"},
+                                 {"components", TTValue::Array{0.1, 0.2, 0.3, 1.0}}};
     EXPECT_TRUE(TTProfileArchive::unarchiveObjectWithData(plist(TTValue(color))));
     auto refused = [&](TTValue::Dictionary archive) {
         return !TTProfileArchive::unarchiveObjectWithData(plist(TTValue(std::move(archive))));
@@ -183,8 +194,12 @@ TEST(TTProfileArchive, AcceptsOnlyItsOwnBoundedArchives) {
 }
 
 TEST(TTProfileArchive, FontsKeepTheirFaceWhenNotInstalledAndSizesAreClamped) {
-    TTValue::Dictionary archive = {{"$archiver", "TTProfileArchive"}, {"$version", 1}, {"$class", "TTFont"},
-                                   {"name", "Elsewhere-Bold"}, {"family", "Elsewhere"}, {"fixedPitch", true},
+    TTValue::Dictionary archive = {{"$archiver", "TTProfileArchive"},
+                                   {"$version", 1},
+                                   {"$class", "TTFont"},
+                                   {"name", "Elsewhere-Bold"},
+                                   {"family", "Elsewhere"},
+                                   {"fixedPitch", true},
                                    {"size", 14.0}};
     auto decode = [&](double size) -> std::optional<TTFont> {
         archive["size"] = size;
@@ -198,7 +213,8 @@ TEST(TTProfileArchive, FontsKeepTheirFaceWhenNotInstalledAndSizesAreClamped) {
     EXPECT_EQ(missing->fontName(), "Elsewhere-Bold");
     EXPECT_EQ(missing->familyName(), "Elsewhere");
     // It writes back as it came.
-    auto again = TTProfileArchive::unarchiveObjectWithData(*TTProfileArchive::archivedDataWithRootObject(missing->value()));
+    auto again = TTProfileArchive::unarchiveObjectWithData(
+        *TTProfileArchive::archivedDataWithRootObject(missing->value()));
     EXPECT_EQ(*again, missing->value());
     EXPECT_EQ(decode(1e9)->pointSize(), 4096.0);
     EXPECT_EQ(decode(-4)->pointSize(), 11.0);
@@ -212,8 +228,8 @@ TEST(TTProfileValidation, CountsAreClampedNeverRefused) {
         int64_t columns;
     };
     for (const Case& c : {Case{0, 1, 20}, Case{-5, 1, 20}, Case{5000, 2048, 2048}, Case{10, 10, 20},
-                          Case{int64_t(1) << 40, 2048, 2048}, Case{-(int64_t(1) << 40), 1, 20}, Case{30.9, 30, 30},
-                          Case{std::nan(""), 1, 20}, Case{"45", 45, 45}}) {
+                          Case{int64_t(1) << 40, 2048, 2048}, Case{-(int64_t(1) << 40), 1, 20},
+                          Case{30.9, 30, 30}, Case{std::nan(""), 1, 20}, Case{"45", 45, 45}}) {
         TTValue rows = c.in, columns = c.in;
         EXPECT_TRUE(TTProfile::validateRowCount(rows));
         EXPECT_TRUE(TTProfile::validateColumnCount(columns));
@@ -237,8 +253,14 @@ TEST(TTProfileMigration, BringsOlderFormsUpToDate) {
     const TTValue own = font("Tarnholm", 12);
     const Case cases[] = {
         {"unversioned", {}, {{"Font", font("Tarnholm", 10)}, {"FontAntialias", false}}, true},
-        {"unversioned with a font", {{"Font", font("Quorrin-Regular", 9)}}, {{"Font", font("Quorrin-Regular", 9)}}, true},
-        {"not a number", {{"ProfileCurrentVersion", std::nan("")}}, {{"Font", font("Tarnholm", 10)}, {"FontAntialias", false}}, true},
+        {"unversioned with a font",
+         {{"Font", font("Quorrin-Regular", 9)}},
+         {{"Font", font("Quorrin-Regular", 9)}},
+         true},
+        {"not a number",
+         {{"ProfileCurrentVersion", std::nan("")}},
+         {{"Font", font("Tarnholm", 10)}, {"FontAntialias", false}},
+         true},
         {"2.03", {{"ProfileCurrentVersion", 2.03}}, {{"Font", font("Quorrin", 11)}}, true},
         {"current", {{"ProfileCurrentVersion", 2.05}, {"VisualBell", false}}, {{"VisualBell", false}}, false},
         {"old page keys",
@@ -248,14 +270,19 @@ TEST(TTProfileMigration, BringsOlderFormsUpToDate) {
          {{"Font", own}, {"keyMapBoundKeys", TTValue::Dictionary{}}},
          true},
         {"own page keys",
-         {{"ProfileCurrentVersion", 2.02}, {"Font", own}, {"keyMapBoundKeys", TTValue::Dictionary{{"F72C", "scrollToTop:"}}}},
+         {{"ProfileCurrentVersion", 2.02},
+          {"Font", own},
+          {"keyMapBoundKeys", TTValue::Dictionary{{"F72C", "scrollToTop:"}}}},
          {{"Font", own}, {"keyMapBoundKeys", TTValue::Dictionary{{"F72C", "scrollToTop:"}}}},
          true},
         {"visual bell on",
          {{"ProfileCurrentVersion", 2.03}, {"Font", own}, {"VisualBell", true}},
          {{"Font", own}, {"VisualBell", true}, {"VisualBellOnlyWhenMuted", false}},
          true},
-        {"visual bell off", {{"ProfileCurrentVersion", 2.03}, {"Font", own}, {"VisualBell", false}}, {{"Font", own}}, true},
+        {"visual bell off",
+         {{"ProfileCurrentVersion", 2.03}, {"Font", own}, {"VisualBell", false}},
+         {{"Font", own}},
+         true},
         {"missing background image",
          {{"ProfileCurrentVersion", 2.01}, {"Font", own}, {"BackgroundImagePath", "/no/such/file.png"}},
          {{"Font", own}},

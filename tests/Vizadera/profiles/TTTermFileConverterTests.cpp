@@ -10,7 +10,8 @@ namespace {
 
 using Dict = TTValue::Dictionary;
 
-std::shared_ptr<TTProfile> convert(Dict defaults, TTWindowOrigin* origin = nullptr, bool* upperLeft = nullptr) {
+std::shared_ptr<TTProfile> convert(Dict defaults, TTWindowOrigin* origin = nullptr,
+                                   bool* upperLeft = nullptr) {
     return TTTermFileConverter::profileWithDefaults(TTValue(std::move(defaults)), "Old", origin, upperLeft);
 }
 
@@ -30,24 +31,15 @@ TEST(TTTermFileConverterValues, Conversions) {
         float real;
     };
     const Case cases[] = {
-        {TTValue(), false, 0, 0},
-        {"yes", true, 0, 0},
-        {"YES", true, 0, 0},
-        {"  +0007", true, 7, 7},
-        {"true", true, 0, 0},
-        {"No", false, 0, 0},
-        {"0", false, 0, 0},
-        {"-3.5x", true, -3, -3.5f},
-        {"30abc", true, 30, 30},
-        {"  12e1", true, 12, 120},
-        {"abc", false, 0, 0},
-        {"99999999999999999999", true, INT64_MAX, 1e20f},
-        {"nan", false, 0, 0},
-        {"1e999", true, 1, 0},
-        {TTValue(1), true, 1, 1},
-        {TTValue(2.75), true, 2, 2.75f},
-        {TTValue(true), true, 1, 1},
-        {TTValue(TTValue::Data{1}), false, 0, 0},
+        {TTValue(), false, 0, 0},    {"yes", true, 0, 0},
+        {"YES", true, 0, 0},         {"  +0007", true, 7, 7},
+        {"true", true, 0, 0},        {"No", false, 0, 0},
+        {"0", false, 0, 0},          {"-3.5x", true, -3, -3.5f},
+        {"30abc", true, 30, 30},     {"  12e1", true, 12, 120},
+        {"abc", false, 0, 0},        {"99999999999999999999", true, INT64_MAX, 1e20f},
+        {"nan", false, 0, 0},        {"1e999", true, 1, 0},
+        {TTValue(1), true, 1, 1},    {TTValue(2.75), true, 2, 2.75f},
+        {TTValue(true), true, 1, 1}, {TTValue(TTValue::Data{1}), false, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTTermFileConverter::convertBooleanValue(c.in), c.boolean) << c.in.description();
@@ -103,9 +95,11 @@ TEST(TTTermFileConverter, TextColors) {
     auto v = [](int n) { return static_cast<double>(static_cast<float>(n / 32.0)); };
     EXPECT_EQ(profile->scopeValueForKey("TextColor"), TTColor::calibratedRGB(v(1), v(2), v(3)).value());
     EXPECT_EQ(profile->scopeValueForKey("TextBoldColor"), TTColor::calibratedRGB(v(7), v(8), v(9)).value());
-    EXPECT_EQ(profile->scopeValueForKey("SelectionColor"), TTColor::calibratedRGB(v(19), v(20), v(21)).value());
+    EXPECT_EQ(profile->scopeValueForKey("SelectionColor"),
+              TTColor::calibratedRGB(v(19), v(20), v(21)).value());
     EXPECT_EQ(profile->scopeValueForKey("CursorColor"), TTColor::calibratedRGB(v(22), v(23), v(24)).value());
-    EXPECT_EQ(profile->scopeValueForKey("BackgroundColor"), TTColor::calibratedRGB(v(13), v(14), v(15), 1).value());
+    EXPECT_EQ(profile->scopeValueForKey("BackgroundColor"),
+              TTColor::calibratedRGB(v(13), v(14), v(15), 1).value());
     EXPECT_EQ(profile->colorForKey("BackgroundColor").alphaComponent(), 1.0);
     EXPECT_EQ(convert({{"TextColors", textColors(24)}, {"TerminalOpaqueness", -1}})
                   ->colorForKey("BackgroundColor")
@@ -175,7 +169,9 @@ protected:
             .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
         return file;
     }
-    static TTValue windows(TTValue::Array list) { return TTValue(Dict{{"WindowSettings", TTValue(std::move(list))}}); }
+    static TTValue windows(TTValue::Array list) {
+        return TTValue(Dict{{"WindowSettings", TTValue(std::move(list))}});
+    }
 };
 
 TEST_F(TermFileTest, FilesBecomeProfilesOrWindowGroups) {
@@ -205,22 +201,26 @@ TEST_F(TermFileTest, FilesBecomeProfilesOrWindowGroups) {
     EXPECT_EQ(tab.at("Tab Settings").at("rowCount"), TTValue(30));
     // Each new window setting joined the store under a unique name.
     EXPECT_EQ(namesOf(manager), (std::vector<std::string>{"Pair", "Pair 1"}));
-    EXPECT_EQ(group.at("WindowList").at(size_t(1)).at("Window Settings").at(size_t(0)).at("Tab Settings Name"),
-              TTValue("Pair 1"));
+    EXPECT_EQ(
+        group.at("WindowList").at(size_t(1)).at("Window Settings").at(size_t(0)).at("Tab Settings Name"),
+        TTValue("Pair 1"));
 
     // Converting again finds equal settings in the store and adds nothing.
     TTValue again = TTTermFileConverter::convertTermFile(pair);
     EXPECT_EQ(manager.countOfProfiles(), 2u);
-    EXPECT_EQ(again.at("WindowList").at(size_t(1)).at("Window Settings").at(size_t(0)).at("Tab Settings Name"),
-              TTValue("Pair 1"));
+    EXPECT_EQ(
+        again.at("WindowList").at(size_t(1)).at("Window Settings").at(size_t(0)).at("Tab Settings Name"),
+        TTValue("Pair 1"));
 
     // One window forced into a group; none is none, and logged.
-    EXPECT_TRUE(TTTermFileConverter::convertTermFile(termFile("Forced.term", windows({TTValue(second)})), true)
-                    .isDictionary());
+    EXPECT_TRUE(
+        TTTermFileConverter::convertTermFile(termFile("Forced.term", windows({TTValue(second)})), true)
+            .isDictionary());
     CapturedLog log;
     EXPECT_TRUE(TTTermFileConverter::convertTermFile(termFile("Empty.term", windows({}))).isNull());
     EXPECT_TRUE(log.contains("Importing .term with no windows or multiple windows"));
-    EXPECT_TRUE(TTTermFileConverter::convertTermFile(termFile("Wrong.term", TTValue(Dict{{"WindowSettings", 3}})))
-                    .isNull());
+    EXPECT_TRUE(
+        TTTermFileConverter::convertTermFile(termFile("Wrong.term", TTValue(Dict{{"WindowSettings", 3}})))
+            .isNull());
     EXPECT_TRUE(TTTermFileConverter::convertTermFile(home_.path() / "missing.term").isNull());
 }
