@@ -1,4 +1,5 @@
 #include "Vizadera/engine/TTLogicalScreen.h"
+#include "Vizadera/engine/TTLogicalScreenString.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "Vizadera/profiles/TTProfile.h"
 #include "host/foundation/TTKeyValueObservation.h"
 #include "host/foundation/TTURL.h"
+#include "host/foundation/TTUnicode.h"
 #include "tests/Vizadera/engine/ScreenDriver.h"
 
 using namespace screen_driver;
@@ -489,5 +491,52 @@ TEST(TTLogicalScreen, ReverseOffsetsRaiseForLinesPastTheEnd) {
         FAIL();
     } catch (const TTRangeException& e) {
         EXPECT_EQ(e.reason(), "-[TTLogicalScreen reverseUnicharOffsetForDisplayPosition:]: Position {x:7, y:2} out of bounds");
+    }
+}
+
+// Random operations of every family keep the screen consistent: the cursor inside the area, the
+// offset cache agreeing with the text, the string view agreeing with both.
+TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
+    auto profile = TTProfile::create();
+    auto screen = makeScreen(24, 6, profile);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    const std::vector<std::string> texts = {"abc", "\u4E00\u4E8C", "e\u0301", "\U0001F600x", std::string(30, 'w'),
+                                            "\u00A7\u00A7", "tail\n", "\n\n"};
+    auto string = screen->string();
+    for (int step = 0; step < 3000; ++step) {
+        switch (next(14)) {
+            case 0:
+            case 1:
+            case 2: type(*screen, texts[next(static_cast<uint32_t>(texts.size()))]); break;
+            case 3: screen->setCursorPosition({next(8), next(30)}); break;
+            case 4: screen->shiftLineRange(TTMakeRange(next(6), next(7)), next(2) ? TTShiftDirection::Up : TTShiftDirection::Down, next(4)); break;
+            case 5: screen->setColumnCount(20 + next(20)); break;
+            case 6: screen->setRowCount(1 + next(8)); break;
+            case 7: screen->activateAlternateScreen(next(2) == 0, next(2) == 0); break;
+            case 8: screen->clearToLine(next(static_cast<uint32_t>(screen->lineCount() + 2))); break;
+            case 9: if (next(4) == 0) screen->clearScrollback(); break;
+            case 10: screen->truncateScrollbackFromBeginningToLineLength(next(20)); break;
+            case 11: screen->setMark(1 + next(2), next(static_cast<uint32_t>(screen->lineCount()))); break;
+            case 12: screen->deleteUTF8Characters(next(5), {next(6), next(24)}); break;
+            case 13: if (next(8) == 0) profile->setValueForKey(next(2) == 0, "EastAsianAmbiguousWide"); break;
+        }
+        ASSERT_LT(screen->cursorLine(), screen->rowCount()) << step;
+        ASSERT_LT(screen->cursorColumn(), screen->columnCount()) << step;
+        ASSERT_EQ(screen->lineCount(), screen->scrollbackLineCount() + screen->rowCount());
+        if (step % 50 == 0) {
+            screen->scrollbackStorage()->checkInvariants();
+            std::u16string whole = TTUnicodeUTF16FromUTF8(text(*screen));
+            uint64_t length = screen->unicharLength();
+            ASSERT_EQ(length, whole.size()) << step;
+            std::u16string viewed(length, u'\0');
+            string->getCharacters(viewed.data(), {0, length});
+            ASSERT_EQ(viewed, screen->stringForUnicharRange({0, length})) << step;
+            TTDisplayPosition p = screen->displayPositionForUnicharOffset(length / 2);
+            ASSERT_LE(screen->unicharOffsetForDisplayPosition(p), length / 2) << step;
+        }
     }
 }
