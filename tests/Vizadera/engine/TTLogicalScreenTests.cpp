@@ -540,3 +540,36 @@ TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
         }
     }
 }
+
+// Whatever the sizes, the cursor comes back on the character it was on: the text from the cursor
+// to the end stays the same, apart from the empty rows below it.
+TEST(TTLogicalScreen, RandomResizesKeepTheCursorOnItsCharacter) {
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    auto tail = [](TTLogicalScreen& screen) {
+        TTDisplayPosition cursor = screen.cursorPosition();
+        uint64_t at = screen.unicharOffsetForDisplayPosition({screen.scrollbackLineCount() + cursor.line, cursor.column});
+        std::u16string text = screen.stringForUnicharRange({at, screen.unicharLength() - at});
+        return text.substr(0, text.find_last_not_of(u'\n') + 1);
+    };
+    for (int round = 0; round < 20; ++round) {
+        auto screen = makeScreen(20 + next(60), 2 + next(30));
+        for (int i = 0; i < 30; ++i) type(*screen, std::string(next(120), static_cast<char>('a' + i % 26)) + "\n");
+        type(*screen, "$ " + std::string(next(90), 'z') + "\u4E00\u00E9q");
+        uint64_t back = 1 + next(3);
+        screen->setCursorColumn(screen->cursorColumn() > back ? screen->cursorColumn() - back : 0);
+        std::u16string expected = tail(*screen);
+        ASSERT_FALSE(expected.empty());
+        for (int step = 0; step < 15; ++step) {
+            if (next(2)) {
+                screen->setColumnCount(20 + next(100));
+            } else {
+                screen->setRowCount(1 + next(40));
+            }
+            ASSERT_EQ(tail(*screen), expected) << "round " << round << " step " << step;
+        }
+    }
+}
