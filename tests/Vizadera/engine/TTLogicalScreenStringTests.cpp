@@ -1,5 +1,3 @@
-#include "Vizadera/engine/TTLogicalScreenString.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenAttributedString.h"
+#include "Vizadera/engine/TTLogicalScreenString.h"
 #include "Vizadera/profiles/TTProfile.h"
 #include "tests/Vizadera/engine/ScreenDriver.h"
 
@@ -124,7 +123,9 @@ TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {
     EXPECT_EQ(screen->stringForUnicharRange({1, 0}), u"");
     EXPECT_EQ(reason([&] { screen->expandUnicharOffsetCacheToLine(2); }),
               "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line 2 out of bounds (2)");
-    EXPECT_EQ(reason([&] { screen->unicharOffsetForDisplayPosition({5, 0}); }),
+    EXPECT_EQ(reason([&] {
+                  screen->unicharOffsetForDisplayPosition({5, 0});
+              }),
               "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line 5 out of bounds (2)");
     EXPECT_EQ(reason([&] { screen->displayPositionForUnicharOffset(length + 1); }),
               "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line 2 out of bounds (2)");
@@ -132,7 +133,9 @@ TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {
 
     auto string = screen->string();
     char16_t units[8];
-    EXPECT_EQ(reason([&] { string->getCharacters(units, {1, length}); }),
+    EXPECT_EQ(reason([&] {
+                  string->getCharacters(units, {1, length});
+              }),
               "-[TTLogicalScreenString getCharacters:range:]: Range {1, 4} out of bounds");
 }
 
