@@ -236,6 +236,10 @@ TEST(TTLogicalScreen, AlternateScreenParksTheMainRowsAndKeepsItsOwnUntilCleared)
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(0, 0));
     EXPECT_EQ(screen->windowTitle(), "shell");
     screen->setWindowTitle("editor");
+    screen->setRepresentedURLString("/tmp/edited.txt");
+    EXPECT_EQ(screen->mainScreenRepresentedURLString(), "");
+    EXPECT_EQ(screen->mainScreenRepresentedURL(), nullptr);
+    EXPECT_EQ(screen->representedURL()->path(), "/tmp/edited.txt");
     screen->setCursorPosition({2, 4});
     type(*screen, "alt");
     screen->activateAlternateScreen(true, false);  // already active: nothing
@@ -248,8 +252,10 @@ TEST(TTLogicalScreen, AlternateScreenParksTheMainRowsAndKeepsItsOwnUntilCleared)
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(1, 3));
     EXPECT_EQ(screen->windowTitle(), "shell");
     EXPECT_EQ(screen->mainScreenWindowTitle(), "shell");
+    EXPECT_EQ(screen->representedURL(), nullptr);
 
     screen->activateAlternateScreen(true, false);
+    EXPECT_EQ(screen->representedURLString(), "/tmp/edited.txt");
     EXPECT_EQ(row(*screen, 2), "    alt\n");
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(2, 7));
     EXPECT_EQ(screen->windowTitle(), "editor");
