@@ -521,7 +521,10 @@ TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
         "\u00A7\u00A7", "tail\n",       "\n\n"};
     auto string = screen->string();
     for (int step = 0; step < 3000; ++step) {
-        switch (next(14)) {
+        switch (next(15)) {
+            case 14:
+                screen->setScrollRange(TTMakeRange(next(3), 1 + next(6)));
+                break;
             case 0:
             case 1:
             case 2:
@@ -572,7 +575,7 @@ TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
             ASSERT_EQ(length, whole.size()) << step;
             std::u16string viewed(length, u'\0');
             string->getCharacters(viewed.data(), {0, length});
-            ASSERT_EQ(viewed, screen->stringForUnicharRange({0, length})) << step;
+            ASSERT_EQ(viewed, whole) << step;
             TTDisplayPosition p = screen->displayPositionForUnicharOffset(length / 2);
             ASSERT_LE(screen->unicharOffsetForDisplayPosition(p), length / 2) << step;
         }
