@@ -20,7 +20,8 @@ TTLogicalScreen& longScreen() {
         TTScrollbackTextStorage* scrollback = made->scrollbackStorage();
         std::string text;
         for (uint64_t i = 0; i < kHistoryLines; ++i) {
-            text = "line " + std::to_string(i) + ": caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 the quick brown fox\n";
+            text =
+                "line " + std::to_string(i) + ": caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 the quick brown fox\n";
             scrollback->appendUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                                              TTVT100DefaultAttributes, true);
         }

@@ -1,5 +1,3 @@
-#include "Vizadera/engine/TTLogicalScreenString.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +5,9 @@
 
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenAttributedString.h"
+#include "Vizadera/engine/TTLogicalScreenString.h"
 #include "Vizadera/profiles/TTProfile.h"
+#include "host/foundation/TTUnicode.h"
 #include "tests/Vizadera/engine/ScreenDriver.h"
 
 using namespace screen_driver;
@@ -115,6 +115,30 @@ TEST(TTLogicalScreenOffsets, TheCacheIsCutFromTheChangedLineOn) {
     EXPECT_EQ(screen->stringForUnicharRange({10, 6}), u"5five\n");
 }
 
+TEST(TTLogicalScreenOffsets, TextWrappingInsideAScrollRegionCutsFromTheRegionTop) {
+    auto screen = makeScreen(20, 6);
+    type(*screen, "0\n1\n2\n3\n4\n5");
+    screen->setScrollRange(TTMakeRange(1, 3));
+    EXPECT_EQ(screen->unicharLength(), 12u);
+    screen->setCursorPosition({3, 0});
+    type(*screen, std::string(25, 'w'));  // wraps at the region's bottom: rows 1 to 3 scroll up
+    EXPECT_EQ(row(*screen, 1), "2\n");
+    EXPECT_EQ(screen->stringForUnicharRange({0, screen->unicharLength()}),
+              TTUnicodeUTF16FromUTF8(text(*screen)));
+}
+
+TEST(TTLogicalScreenOffsets, AContinuationFlagChangesTheRowAboveIt) {
+    auto screen = makeScreen(20, 3);
+    type(*screen, "ab\ncd");
+    EXPECT_EQ(screen->unicharLength(), 7u);
+    screen->setCursorRowWrapped(true);  // "cd" now continues "ab": one LF fewer
+    EXPECT_EQ(screen->unicharLength(), 6u);
+    EXPECT_EQ(screen->stringForUnicharRange({0, 6}), u"abcd\n\n");
+    screen->setCursorPosition({0, 0});
+    screen->setCursorRowWrappedToNextRow(false);
+    EXPECT_EQ(screen->unicharLength(), 7u);
+}
+
 TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {
     auto screen = makeScreen(20, 2);
     type(*screen, "ab");
@@ -124,7 +148,9 @@ TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {
     EXPECT_EQ(screen->stringForUnicharRange({1, 0}), u"");
     EXPECT_EQ(reason([&] { screen->expandUnicharOffsetCacheToLine(2); }),
               "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line 2 out of bounds (2)");
-    EXPECT_EQ(reason([&] { screen->unicharOffsetForDisplayPosition({5, 0}); }),
+    EXPECT_EQ(reason([&] {
+                  screen->unicharOffsetForDisplayPosition({5, 0});
+              }),
               "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line 5 out of bounds (2)");
     EXPECT_EQ(reason([&] { screen->displayPositionForUnicharOffset(length + 1); }),
               "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line 2 out of bounds (2)");
@@ -132,7 +158,9 @@ TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {
 
     auto string = screen->string();
     char16_t units[8];
-    EXPECT_EQ(reason([&] { string->getCharacters(units, {1, length}); }),
+    EXPECT_EQ(reason([&] {
+                  string->getCharacters(units, {1, length});
+              }),
               "-[TTLogicalScreenString getCharacters:range:]: Range {1, 4} out of bounds");
 }
 

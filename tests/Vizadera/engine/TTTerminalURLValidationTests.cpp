@@ -1,10 +1,9 @@
-#include "Vizadera/engine/TTTerminalURLValidation.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "Vizadera/engine/TTTerminalURLValidation.h"
 #include "host/foundation/TTKeyValueObservation.h"
 #include "host/foundation/TTURL.h"
 #include "tests/support/TestSupport.h"
@@ -33,8 +32,9 @@ TEST(TTTerminalURLValidation, AnswerArrivesLaterAndObserversOfBothKeysHear) {
     auto url = TTURL::fileURLWithPath(directory.path().string(), true);
     TTTerminalURLValidation::registerProperties();
     int valid = 0, validating = 0;
-    TTKeyValueObservation a(url.get(), "isValidLocalHostFileURL", TTKeyValueObservingOptionNew,
-                            [&](TTObject*, const TTKeyValueChange& change) { valid += change.newValue.boolValue(); });
+    TTKeyValueObservation a(
+        url.get(), "isValidLocalHostFileURL", TTKeyValueObservingOptionNew,
+        [&](TTObject*, const TTKeyValueChange& change) { valid += change.newValue.boolValue(); });
     TTKeyValueObservation b(url.get(), "isValidatingLocalHostFileURL",
                             TTKeyValueObservingOptionNew | TTKeyValueObservingOptionOld,
                             [&](TTObject*, const TTKeyValueChange& change) {

@@ -1,8 +1,8 @@
-#include "Vizadera/engine/TTUUID.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "Vizadera/engine/TTUUID.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ public:
     explicit Named(std::string text) : text_(std::move(text)) {}
     std::string stringValue() const { return text_; }
     static const TTKeyTable& keys() {
-        static const TTKeyTable table = TTKeyTable(&TTObject::keys()).property("stringValue", &Named::stringValue);
+        static const TTKeyTable table =
+            TTKeyTable(&TTObject::keys()).property("stringValue", &Named::stringValue);
         return table;
     }
     const TTKeyTable& keyTable() const override { return keys(); }
