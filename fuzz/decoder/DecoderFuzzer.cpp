@@ -1,7 +1,7 @@
 // Feeds arbitrary output, through the byte-stream decoder and in arbitrary chunks, to the
 // emulator on a small logical screen, and checks afterwards that the emulator and the screen
-// are consistent: the cursor and the region on the screen, every row within the width and
-// well-formed, the scrollback's own bookkeeping. The same bytes in one chunk must give the same
+// are consistent: the cursor and the region on the screen, every row well-formed and, on the
+// main screen, within the width, the scrollback's own bookkeeping. The same bytes in one chunk must give the same
 // screen.
 
 #include <cstdint>
@@ -23,8 +23,10 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
+void check(bool condition, const char* what = "") {
+    if (condition) return;
+    if (std::getenv("DECODER_FUZZ_VERBOSE")) std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
 }
 
 struct Session {
@@ -42,7 +44,7 @@ struct Session {
         std::vector<uint8_t> text = converter.decodeData(copy);
         emulator.decodeData(std::span<uint8_t>(text));
         std::string failure;
-        check(emulator.checkInvariants(&failure));
+        check(emulator.checkInvariants(&failure), failure.c_str());
     }
 
     std::string lineText(uint64_t line) {
@@ -61,14 +63,16 @@ struct Session {
     void checkScreen() {
         const uint64_t rows = screen->rowCount();
         const uint64_t columns = screen->columnCount();
-        check(rows >= 1 && columns >= 1);
-        check(screen->cursorLine() < rows && screen->cursorColumn() < columns);
+        check(rows >= 1 && columns >= 1, "screen size");
+        check(screen->cursorLine() < rows && screen->cursorColumn() < columns, "cursor on the screen");
         screen->scrollbackStorage()->checkInvariants();
         for (uint64_t row = 0; row < rows; ++row) {
-            check(screen->logicalWidthForRow(row) <= columns);
+            // Alternate rows keep their text unwrapped through a resize; only main rows reflow.
+            check(screen->isAlternateScreenActive() || screen->logicalWidthForRow(row) <= columns,
+                  "row within the width");
             const std::string text = lineText(screen->scrollbackLineCount() + row);
             const std::vector<uint8_t> bytes(text.begin(), text.end());
-            check(TTEncodingConverter::validateUTF8Data(bytes, nullptr) == bytes);
+            check(TTEncodingConverter::validateUTF8Data(bytes, nullptr) == bytes, "row is UTF-8");
         }
     }
 
@@ -103,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string a = split.snapshot();
     const std::string b = whole.snapshot();
     if (a != b && std::getenv("DECODER_FUZZ_VERBOSE")) std::fprintf(stderr, "in chunks:\n%s\nwhole:\n%s\n", a.c_str(), b.c_str());
-    check(a == b);
+    check(a == b, "the same screen in chunks and whole");
     return 0;
 }
