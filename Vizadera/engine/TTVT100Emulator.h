@@ -69,6 +69,8 @@ public:
     // retained; the controller (replies, window, geometry) is not, and may be null.
     TTVT100Emulator(TTEmulatorTabController* controller, std::shared_ptr<TTEmulatorScreen> screen,
                     std::shared_ptr<TTObject> profile);
+    // With the controller's screen and profile; none when it has no screen.
+    static std::unique_ptr<TTVT100Emulator> createWithController(TTEmulatorTabController& controller);
     ~TTVT100Emulator() override;
     TTVT100Emulator(const TTVT100Emulator&) = delete;
     TTVT100Emulator& operator=(const TTVT100Emulator&) = delete;
