@@ -299,6 +299,10 @@ private:
     // The last print ended at the right margin and nothing else happened since: combining marks
     // that arrive next belong to the character in the last column, where the cursor still is.
     bool _marksJoinLastCharacter = false;
+    // The cursor is right after the last printed character, with nothing done since: combining
+    // marks that arrive next belong to it. Marks that follow anything else have no base of theirs
+    // and are dropped.
+    bool _lastPrintEndedAtCursor = false;
     bool _trackMouse = false;
     bool _trackMouseDragged = false;
     bool _trackMouseMoved = false;

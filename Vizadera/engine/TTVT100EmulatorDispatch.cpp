@@ -103,7 +103,7 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
         break;
     }
 
-    if (action != 8) _marksJoinLastCharacter = false;
+    if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
     bool toGround = true;
     switch (action) {
@@ -268,11 +268,12 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
 
     const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
     size_t runLength = j - i;
-    if (_marksJoinLastCharacter && runLength > 0 && run[0] >= 0x80) {
-        // Marks split from their base by a chunk boundary still join it, also at the margin.
+    if (runLength > 0 && run[0] >= 0x80) {
+        // Marks split from their base by a chunk boundary still join it, also at the margin;
+        // marks with no base of theirs go, as they would have in one write with their base.
         const size_t marks = leadingMarksLength(run, runLength);
-        if (marks > 0) {
-            joinMarksToLastCharacter(run, marks);
+        if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
+            if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
             run += marks;
             runLength -= marks;
         }
@@ -376,6 +377,7 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
 void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
     const uint64_t c = _columnCount;
     _marksJoinLastCharacter = position.column >= c;
+    _lastPrintEndedAtCursor = true;
     if (position.column > c) {
         setCursorColumn(c);
     } else if (position.column == c) {
