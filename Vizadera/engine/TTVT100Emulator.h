@@ -167,6 +167,7 @@ private:
     void setStateTable(TTVT100State state) { _stateTable = &TTVT100StateTable(state); }
     void returnToGround() { _stateTable = _defaultBaseStateTable; }
     void clearParameters();
+    size_t collectParameters(const uint8_t* bytes, size_t i, size_t length);
     void parameterDigit(uint8_t digit);
     void nextParameter();
     void beep();

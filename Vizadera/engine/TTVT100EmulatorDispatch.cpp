@@ -108,7 +108,11 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
     bool toGround = true;
     switch (action) {
     case 3: setStateTable(TTVT100State::Escape); toGround = false; break;
-    case 4: clearParameters(); setStateTable(TTVT100State::Control); toGround = false; break;
+    case 4:
+        clearParameters();
+        setStateTable(TTVT100State::Control);
+        // The parameters usually follow at once; they are collected here without the table.
+        return 1 + collectParameters(bytes, i + 1, length);
     case 5: setStateTable(TTVT100State::Private); toGround = false; break;
     case 6: setStateTable(TTVT100State::ControlBang); toGround = false; break;
     case 7: setStateTable(TTVT100State::EscapeHash); toGround = false; break;
@@ -409,6 +413,10 @@ void TTVT100Emulator::rememberLastCharacter(const uint8_t* bytes, size_t length,
 }
 
 size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const {
+    if (length > 0 && bytes[length - 1] >= 0x20 && bytes[length - 1] < 0x7F) {
+        *width = 1;  // printable ASCII takes no marks after it
+        return length - 1;
+    }
     size_t start = length;
     *width = 0;
     // A base and at most a few dozen marks after it; a longer run of marks counts from its end.
@@ -458,6 +466,25 @@ void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t leng
 void TTVT100Emulator::clearParameters() {
     std::fill(_params.begin(), _params.begin() + _numParams, kAbsent);
     _numParams = 1;
+}
+
+size_t TTVT100Emulator::collectParameters(const uint8_t* bytes, size_t i, size_t length) {
+    // Digits and ";" act in the control state exactly as actions 16 and 17 do.
+    const size_t start = i;
+    while (i < length) {
+        const uint8_t c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            parameterDigit(static_cast<uint8_t>(c - '0'));
+            _state = 16;
+        } else if (c == ';') {
+            nextParameter();
+            _state = 17;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    return i - start;
 }
 
 void TTVT100Emulator::parameterDigit(uint8_t digit) {
