@@ -242,6 +242,8 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     } else {
         for (;;) {
             const uint8_t c = bytes[j];
+            const size_t from = j;
+            uint8_t replacement = c;
             if (c >= 0x80) {
                 j += 1 + continuationsAt(bytes, j, length);
             } else if (identity) {
@@ -252,14 +254,17 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
                     _state = TTActionPrintTranslated;
                     break;
                 }
-                if (entry->translated[0] != c) {
-                    if (!translated) {
-                        translated = true;
-                        _translatedRun.assign(bytes + i, bytes + length);
-                    }
-                    _translatedRun[j - i] = entry->translated[0];
-                }
+                replacement = entry->translated[0];
                 ++j;
+            }
+            // The copy starts with the first byte that changes and then takes every byte.
+            if (!translated && replacement != c) {
+                translated = true;
+                _translatedRun.assign(bytes + i, bytes + from);
+            }
+            if (translated) {
+                _translatedRun.push_back(replacement);
+                _translatedRun.insert(_translatedRun.end(), bytes + from + 1, bytes + j);
             }
             if (singleShift || j >= length) {
                 _state = j < length ? TTVT100Action(table, bytes[j]) : uint8_t{TTActionPrint};
