@@ -15,7 +15,8 @@ void TTVT100Emulator::vt52EmulationMode(bool on) {
 
 void TTVT100Emulator::loadTranslationVector(const TTTranslationEntry* vector, uint32_t set) {
     if (set >= _translationTable.size()) return;
-    for (size_t i = 0; i < 128; ++i) _translationTable[set][i] = vector ? &vector[i] : &_baseTranslationTable[i];
+    for (size_t i = 0; i < 128; ++i)
+        _translationTable[set][i] = vector ? &vector[i] : &_baseTranslationTable[i];
     _identitySet[set] = vector == nullptr;
 }
 

@@ -10,7 +10,6 @@
 // prints "MB/s X", the median of the runs.
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -154,7 +153,8 @@ int main(int argc, char** argv) {
     TTLogicalScreen& screen = *session.screen;
     const uint64_t scrollbackLines = screen.scrollbackLineCount();
     if (options.scrollback) {
-        for (uint64_t line = 0; line < scrollbackLines; ++line) std::printf("%s\n", session.lineText(line).c_str());
+        for (uint64_t line = 0; line < scrollbackLines; ++line)
+            std::printf("%s\n", session.lineText(line).c_str());
         std::printf("--\n");
     }
     for (uint64_t row = 0; row < screen.rowCount(); ++row) {
