@@ -83,10 +83,11 @@ void TTLogicalScreen::endResizeOperation() {
     if (--resizeDepth_ > 0) return;
     const uint64_t rows = rowCount();
     if (!isAlternateScreenActive_) {
+        // Without history before the move, the empty rows below the cursor are dropped.
+        const uint64_t moved = scrollbackLineCount();
+        int64_t scan = moved == savedRowCount_ ? s64(moved) - s64(cursorPosition_.line) - 1 : 0;
         scrollbackStorage_->wrapLinesFromEnd(std::max(rows, savedRowsBelowCursor_ + 1), columnCount());
         const uint64_t L = scrollbackLineCount();
-        // Without history before the move, the empty rows below the cursor are dropped.
-        int64_t scan = L == savedRowCount_ ? s64(L) - s64(cursorPosition_.line) - 1 : 0;
         scan = std::max<int64_t>(scan, 0);
         uint64_t dropped = 0;
         if (scan > 0) dropped = countTrailingEmptyLines(std::max(std::min(L, rows), static_cast<uint64_t>(scan)));

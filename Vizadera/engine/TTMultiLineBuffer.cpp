@@ -185,8 +185,9 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
                                             const TTStorageScreen* screen, bool forceRewrap) const {
     if (!forceRewrap && columnCount == columnCount_) return 0;
     // Only a block with no line start has nothing to reflow; a single long line still wraps.
-    if (offsets->count == 0) return 0;
-    offsets->count = 1;
+    if (entryCount() == 0) return 0;
+    offsets->count = 0;
+    *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = offsetAt(firstEntry_);
     uint64_t position = TTBufferElements<uint64_t>(offsets)[0];
     uint64_t column = startColumn;
     const uint8_t* bytes = chars_->bytes;
@@ -235,7 +236,6 @@ uint64_t TTMultiLineBuffer::wrapToColumnCount(uint64_t columnCount, uint64_t sta
     if (entryCount() == 0) return 0;
     TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), 512);
     if (!offsets) return 0;
-    *static_cast<uint64_t*>(TTBufferAppendObjects(offsets.get(), 1)) = offsetAt(firstEntry_);
     uint64_t endColumn = wrapLineOffsets(offsets.get(), columnCount, startColumn, screen, true);
     setLineOffsets(std::move(offsets));
     columnCount_ = columnCount;

@@ -78,9 +78,10 @@ public:
     // Drops the first k entries and their bytes (k < entryCount).
     void deleteLinesFromBeginning(uint64_t k);
 
-    // New line starts for column count C, into O (which holds at least the first live entry), the
-    // first line going on at column startColumn. Answers the column where the last line ends; reads
-    // only, so it may run on the reflow thread.
+    // New line starts for column count C, the first line going on at column startColumn: the
+    // offsets buffer (8-byte elements) is emptied and filled with them, in the physical form
+    // setLineOffsets takes. Answers the column where the last line ends. Reads the block only, so
+    // it may run on the reflow thread. A block with no line start is left alone (answers 0).
     uint64_t wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
                              const TTStorageScreen* screen, bool forceRewrap) const;
     // The same applied to the block's own line starts.

@@ -143,7 +143,7 @@ void TTVT100Emulator::softReset() {
     }
     resetTabStops();
     for (uint32_t set = 0; set < 4; ++set) loadTranslationVector(nullptr, set);
-    loadTranslationVector(nullptr, 4);  // the VT52 graphics set arrives with the character sets
+    loadTranslationVector(&TTVT52GraphicsVector(), 4);
     _currentCharSet = _savedCharSet = _selectedCharSet = _shiftCharSet = 0;
     _lastPrintedCharacter[0] = 0x20;
     _lastPrintedLength = 1;

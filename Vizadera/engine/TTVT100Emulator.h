@@ -8,7 +8,8 @@
 // (TTVT100EmulatorTables): the current table maps each byte to an action number, one dispatch
 // carries the action out. Sources by family: TTVT100Emulator.cpp (life cycle, observation,
 // resets), ...Dispatch (the machine and printing), ...CSI (cursor, erase, scroll, tabs),
-// ...Modes, ...SGR, ...Reports (replies and window operations), ...OSC, ...CharacterSets.
+// ...Modes, ...SGR, ...Reports (replies and window operations), ...OSC, ...CharacterSets (sets,
+// shifts, line sizes), ...VT52.
 //
 // Main thread only. Bytes from the child never throw and never assert: a sequence that makes no
 // sense is cancelled or ignored, counts are clamped.
@@ -20,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "Vizadera/engine/TTCharacterSets.h"
 #include "Vizadera/engine/TTEmulatorScreen.h"
 #include "Vizadera/engine/TTEmulatorTabController.h"
 #include "Vizadera/engine/TTOutputDecoder.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
 #include "Vizadera/engine/TTVT100EmulatorTables.h"
+#include "Vizadera/engine/TTVT100EventEncoding.h"
 #include "host/foundation/TTIndexSet.h"
 #include "host/foundation/TTObject.h"
 #include "host/foundation/TTRange.h"
@@ -33,14 +36,6 @@
 inline constexpr const char* TTEmulatorWillDecodeData = "TTEmulatorWillDecodeData";
 inline constexpr const char* TTEmulatorDidDecodeData = "TTEmulatorDidDecodeData";
 inline constexpr const char* TTEmulatorDidBeep = "TTEmulatorDidBeep";
-
-// One character of a character set: the byte it replaces and the UTF-8 it prints as.
-struct TTTranslationEntry {
-    uint8_t original = 0;
-    const uint8_t* translated = nullptr;
-    uint32_t length = 0;
-    bool custom = false;  // drawn by the view itself (line drawing)
-};
 
 using TTTranslationSets = std::array<std::array<const TTTranslationEntry*, 128>, 5>;
 
@@ -54,7 +49,7 @@ struct TTSavedCursorState {
     TTTranslationSets translationTable{};
 };
 
-class TTVT100Emulator : public TTObject, public TTOutputDecoder {
+class TTVT100Emulator : public TTObject, public TTOutputDecoder, public TTVT100EventEncoding {
 public:
     // Parameter slot markers.
     static constexpr int32_t kAbsent = -1;
@@ -97,9 +92,9 @@ public:
     void restoreCursorState();
 
     // Mode flags shared with the encoder.
-    bool isEncodingMouseEvents() const { return _trackMouse; }
-    bool applicationKeypadMode() const { return _modes.applicationKeypad; }
-    bool applicationCursorKeyMode() const { return _modes.applicationCursor; }
+    bool isEncodingMouseEvents() const override { return _trackMouse; }
+    bool applicationKeypadMode() const override { return _modes.applicationKeypad; }
+    bool applicationCursorKeyMode() const override { return _modes.applicationCursor; }
     bool keyboardLocked() const { return _modes.keyboardAction; }
     bool autoRepeatMode() const { return _modes.autoRepeat; }
     bool insertMode() const { return _modes.insertMode; }
@@ -128,7 +123,8 @@ public:
     TTRange scrollRange() const { return _scrollRange; }
     bool isScrollRangeActive() const { return _isScrollRangeActive; }
     bool isCursorInMargin() const { return _isCursorInMargin; }
-    void loadTranslationVector(const TTTranslationEntry* vector, uint32_t set);
+    // Every slot of the set its identity entry, then the vector's entries; none loads the identity.
+    void loadTranslationVector(const TTTranslationVector* vector, uint32_t set);
     void resetTabStops();
     const TTIndexSet& tabStops() const { return _tabStops; }
     void performOperatingSystemCommand();
@@ -138,6 +134,17 @@ public:
 
     // Checks the emulator's own invariants against its screen; false names the first broken one.
     bool checkInvariants(std::string* failure = nullptr) const;
+
+protected:
+    // --- The encoder half's view of the session (TTVT100EmulatorEncoding.cpp) ---
+    TTVT100EncoderModes encoderModes() const override;
+    void writeEncodedBytes(std::span<const uint8_t> bytes) override;
+    bool useOptionAsMetaKey() const override;
+    bool strictVTKeypad() const override;
+    bool deleteSendsBackspace() const override;
+    uint64_t screenLineCount() const override;
+    uint64_t screenRowCount() const override;
+    void alertBeep() override;
 
 private:
     struct ModeFlags {
@@ -239,7 +246,7 @@ private:
     void beginOperatingSystemCommand();
     void startOperatingSystemCommandText();
 
-    // --- Character sets, line sizes, VT52 (TTVT100EmulatorCharacterSets.cpp) ---
+    // --- Character sets, line sizes (TTVT100EmulatorCharacterSets.cpp), VT52 (...VT52.cpp) ---
     void designateCharacterSet(uint32_t set);
     void loadDesignatedCharacterSet(uint8_t final);
     void singleShift(uint32_t set);
@@ -308,9 +315,7 @@ private:
     bool _trackMouseDragged = false;
     bool _trackMouseMoved = false;
     int32_t _trackMouseFormat = 0;
-    bool _didTrackMouseDown = false;
-    int64_t _previousTrackedCx = 0;
-    int64_t _previousTrackedCy = 0;
+    // _didTrackMouseDown and the previous tracked cell are kept by TTVT100EventEncoding.
     bool _trackFocusInOut = false;
 
     // C: the column count the decoder works with.

@@ -1,23 +1,20 @@
-// Character sets, line sizes and VT52 mode: the hooks the decoder's actions call. The sets
-// themselves (DEC Special Graphics, the national replacement sets), the line sizes and the
-// VT52 sequences come with their own change; until then every set is the identity, line-size
-// sequences do nothing and VT52 mode is not entered, so that the terminal can never be left in
-// a mode it has no way out of.
+// Character sets and line sizes: designating a set into G0 to G3, the locking and single shifts,
+// and the DEC line sizes of the cursor's line. The sets themselves are TTCharacterSets.
 
 #include "Vizadera/engine/TTVT100Emulator.h"
 
-void TTVT100Emulator::vt52EmulationMode(bool on) {
-    if (!on) {
-        _vt52Mode = false;
-        _defaultBaseStateTable = &TTVT100StateTable(TTVT100State::Ground);
-    }
-}
-
-void TTVT100Emulator::loadTranslationVector(const TTTranslationEntry* vector, uint32_t set) {
+void TTVT100Emulator::loadTranslationVector(const TTTranslationVector* vector, uint32_t set) {
     if (set >= _translationTable.size()) return;
-    for (size_t i = 0; i < 128; ++i)
-        _translationTable[set][i] = vector ? &vector[i] : &_baseTranslationTable[i];
-    _identitySet[set] = vector == nullptr;
+    auto& slots = _translationTable[set];
+    for (size_t i = 0; i < slots.size(); ++i) slots[i] = &_baseTranslationTable[i];
+    const bool hasEntries = vector && vector->entries && vector->count > 0;
+    if (hasEntries) {
+        for (uint32_t i = 0; i < vector->count; ++i) {
+            const TTTranslationEntry& e = vector->entries[i];
+            if (e.original < slots.size()) slots[e.original] = &e;
+        }
+    }
+    _identitySet[set] = !hasEntries;
 }
 
 void TTVT100Emulator::designateCharacterSet(uint32_t set) {
@@ -25,12 +22,16 @@ void TTVT100Emulator::designateCharacterSet(uint32_t set) {
     _percentCharSet = false;
 }
 
-void TTVT100Emulator::loadDesignatedCharacterSet(uint8_t) {}
+void TTVT100Emulator::loadDesignatedCharacterSet(uint8_t final) {
+    // A final without a set ("%" then the grave accent) loads the identity.
+    loadTranslationVector(TTTranslationVectorForDesignator(final, _percentCharSet), _selectedCharSet);
+}
 
-void TTVT100Emulator::singleShift(uint32_t) {}
+void TTVT100Emulator::singleShift(uint32_t set) { _shiftCharSet = set; }
 
-void TTVT100Emulator::lockingShift(uint32_t) {}
+void TTVT100Emulator::lockingShift(uint32_t set) { _currentCharSet = set; }
 
-void TTVT100Emulator::setLineSize(uint64_t) {}
-
-void TTVT100Emulator::performVT52Action(uint8_t, uint8_t) { returnToGround(); }
+void TTVT100Emulator::setLineSize(uint64_t size) {
+    // The cursor's line, as an absolute line of the screen; the cursor stays where it is.
+    _screen->setSizeForLine(size, _screen->lineCount() - _screen->rowCount() + _screen->cursorLine());
+}

@@ -26,7 +26,29 @@ struct SecureAllocator {
 };
 
 using SecureBytes = std::vector<uint8_t, SecureAllocator<uint8_t>>;
-using SecureString = std::basic_string<char, std::char_traits<char>, SecureAllocator<char>>;
+
+// Text that held a password. Short strings would live inside the object (where the allocator
+// never sees them), so the buffer starts on the heap and is overwritten on destruction too.
+class SecureString : public std::basic_string<char, std::char_traits<char>, SecureAllocator<char>> {
+    using Base = std::basic_string<char, std::char_traits<char>, SecureAllocator<char>>;
+
+public:
+    static constexpr std::size_t kInitialCapacity = 160;
+
+    SecureString() { Base::reserve(kInitialCapacity); }
+    SecureString(const char* text) : SecureString() { Base::assign(text); }
+    SecureString(const char* text, std::size_t length) : SecureString() { Base::assign(text, length); }
+    SecureString(const SecureString& other) : SecureString() { Base::assign(other); }
+    SecureString& operator=(const SecureString& other) {
+        Base::assign(other);
+        return *this;
+    }
+    SecureString& operator=(const char* text) {
+        Base::assign(text);
+        return *this;
+    }
+    ~SecureString() { OPENSSL_cleanse(Base::data(), Base::capacity()); }
+};
 
 // Clears the live contents as well (a vector only cleanses its capacity on release).
 inline void SecureClear(SecureBytes& bytes) {

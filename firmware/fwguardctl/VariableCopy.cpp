@@ -9,7 +9,7 @@
 #include "firmware/fwguardctl/ToolState.h"
 
 namespace {
-constexpr std::size_t kInputPiece = 1024;
+constexpr std::size_t kInputChunk = 1024;
 constexpr std::size_t kMaximumInput = 64 * 1024;
 }  // namespace
 
@@ -28,9 +28,9 @@ int32_t CopyVariableToOutput(const std::string& name) {
 
 int32_t StoreInputInVariable(const std::string& name) {
     SecureBytes value;
-    uint8_t piece[kInputPiece];
+    uint8_t chunk[kInputChunk];
     for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, piece, sizeof piece);
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int32_t status = FirmwareHostStatus(errno);
@@ -40,12 +40,12 @@ int32_t StoreInputInVariable(const std::string& name) {
         if (n == 0) break;
         // Firmware variables are small; more than this is a mistake, not a value.
         if (value.size() + static_cast<std::size_t>(n) > kMaximumInput) {
-            OPENSSL_cleanse(piece, sizeof piece);
+            OPENSSL_cleanse(chunk, sizeof chunk);
             std::fprintf(stderr, "Error, the input is larger than %zu bytes.\n", kMaximumInput);
             return kFirmwareBadArgument;
         }
-        value.insert(value.end(), piece, piece + n);
+        value.insert(value.end(), chunk, chunk + n);
     }
-    OPENSSL_cleanse(piece, sizeof piece);
+    OPENSSL_cleanse(chunk, sizeof chunk);
     return SaveDataToNvram(name, value);
 }

@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,14 @@ void takeArgument(char* argument, SecureString& slot) {
 // -P: one line of standard input, without its line end. False at end of input before a line.
 bool readPasswordLine(SecureString& line) {
     SecureClear(line);
+    // Typed at a terminal, the password is not shown.
+    struct termios saved {};
+    bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        struct termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
     bool sawAnything = false;
     for (;;) {
         char c;
@@ -55,6 +64,7 @@ bool readPasswordLine(SecureString& line) {
         }
         line.push_back(c);
     }
+    if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return sawAnything;
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,7 +47,17 @@ void TTResetSignalsForExec() {
     sigemptyset(&action.sa_mask);
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig == SIGKILL || sig == SIGSTOP) continue;
-        ::sigaction(sig, &action, nullptr);  // fails harmlessly for numbers the C library reserves
+        if (::sigaction(sig, &action, nullptr) != 0) {
+            // The C library refuses the numbers it reserves for itself, yet an ignored one
+            // inherited from whoever started us would pass on to the program: ask the kernel.
+            struct {
+                void (*handler)(int);
+                unsigned long flags;
+                void (*restorer)();
+                unsigned long mask;
+            } kernelAction{SIG_DFL, 0, nullptr, 0};
+            ::syscall(SYS_rt_sigaction, sig, &kernelAction, nullptr, sizeof kernelAction.mask);
+        }
     }
     sigset_t empty;
     sigemptyset(&empty);

@@ -1,13 +1,14 @@
 // vtreplay: feeds a file of terminal output through the engine (byte-stream decoder, then the
 // emulator, into a logical screen with the built-in profile) and prints the screen.
 //
-//   vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] FILE
+//   vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE
 //   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE
 //
 // Output: with --scrollback every scrollback line, then "--"; then every row (trailing spaces
 // removed, each tab run one tab); then "cursor ROW COLUMN" (0-based); then "replies " and the
 // bytes sent back in lower-case hex. --bench instead decodes the file N times (default 5) and
-// prints "MB/s X", the median of the runs.
+// prints "MB/s X", the median of the runs. --keys then encodes the events listed in EVENTS and
+// prints one line for each (format in VTReplayKeys.h).
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -28,6 +29,9 @@
 #include "Vizadera/engine/TTStandInTabController.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
+#include "tools/vtreplay/VTReplayKeys.h"
+
+#include <iostream>
 
 namespace {
 
@@ -39,11 +43,12 @@ struct Options {
     bool bench = false;
     int repeat = 5;
     std::string file;
+    std::string keys;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] FILE\n"
+                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE\n"
                  "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE\n");
     std::exit(2);
 }
@@ -69,6 +74,8 @@ Options parse(int argc, char** argv) {
             o.columns = number(next(), 1);
         } else if (a == "--chunk") {
             o.chunk = number(next(), 1);
+        } else if (a == "--keys") {
+            o.keys = next();
         } else if (a == "--scrollback") {
             o.scrollback = true;
         } else if (a == "--bench") {
@@ -121,6 +128,22 @@ struct Session {
     TTVT100Emulator emulator;
 };
 
+bool readEvents(const std::string& path, std::vector<VTReplayEvent>& events) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "vtreplay: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string error;
+    auto parsed = VTReplayParseEvents(in, error);
+    if (!parsed) {
+        std::fprintf(stderr, "vtreplay: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    events = std::move(*parsed);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +171,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::vector<VTReplayEvent> events;
+    if (!options.keys.empty() && !readEvents(options.keys, events)) return 1;
+
     Session session(options);
     session.feed(data, options.chunk);
     TTLogicalScreen& screen = *session.screen;
@@ -165,5 +191,9 @@ int main(int argc, char** argv) {
     std::printf("replies ");
     for (uint8_t byte : session.controller.replies()) std::printf("%02x", byte);
     std::printf("\n");
+    if (!options.keys.empty()) {
+        std::fflush(stdout);
+        VTReplayEncodeEvents(events, session.emulator, session.controller, std::cout);
+    }
     return 0;
 }

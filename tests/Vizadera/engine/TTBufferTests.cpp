@@ -5,6 +5,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
@@ -136,6 +137,25 @@ TEST(TTBuffer, UnrepresentableSizesAreCriticalAndChangeNothing) {
     EXPECT_EQ(record.unitCount, 1u);
     std::free(record.bytes);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator ends the process instead of failing
+TEST(TTBuffer, MemoryThatCannotBeHadIsAnAllocationFailure) {
+    std::vector<std::string> log;
+    TTLogSetSink([&log](TTLogLevel, const std::string& line) { log.push_back(line); });
+    TTBufferPtr buffer(TTBufferCreateWithUnitSize(1, 40));
+    try {
+        TTBufferEnsureCapacity(buffer.get(), uint64_t{1} << 62);
+        ADD_FAILURE() << "no exception";
+    } catch (const TTCriticalAssertion& e) {
+        EXPECT_STREQ(e.what(), "Allocation Failure : could not allocate newBuffer");
+    }
+    TTLogSetSink({});
+    EXPECT_EQ(buffer->capacity, 40u);
+    EXPECT_EQ(buffer->unitCount, 1u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("[TTBufferEnsureCapacity ("), std::string::npos) << log[0];
+}
+#endif
 
 TEST(TTBuffer, AppendAndReplaceWithBuffers) {
     TTBufferPtr a = bytesBuffer("ab");

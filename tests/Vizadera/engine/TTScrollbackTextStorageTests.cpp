@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -452,3 +455,28 @@ TEST(TTScrollbackTextStorage, ReflowsEveryLineToANewColumnCount) {
     for (uint64_t i = 0; i < 3000; ++i) ASSERT_EQ(s.line(i).text, rows[i] + "\n") << i;
     s.storage->checkInvariants();
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// With no memory left for a spare block the process ends with status 12 (address-space limits and
+// the address sanitizer's shadow memory do not mix, so not in sanitizer builds).
+TEST(TTScrollbackTextStorageDeathTest, NoSpareBlockEndsTheProcessWithStatus12) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Scrollback s;
+            s.appendLine(std::string(kBlock - 10, 'x'));
+            {
+                std::ifstream statm("/proc/self/statm");
+                uint64_t pages = 0;
+                statm >> pages;
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max =
+                    pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            s.appendLine(std::string(100, 'y'));  // needs a new block, and with it a new spare
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(12), "");
+}
+#endif

@@ -215,6 +215,17 @@ TEST(VariableStoreMissing, IsAnErrorWithAFailureLineNotASilentSuccess) {
               "ERROR | SaveDataToNvram | opening the firmware variable store returned 0\n"
               "ERROR | SaveStringProperty | opening the firmware variable store returned 0\n");
     EXPECT_FALSE(DetectTRB());
+
+    // A store that is there but refused reports its code.
+    DirectoryStore unsafe;
+    std::filesystem::remove(unsafe.path() / kVariableStoreMarkerFile);
+    setenv(kVariableStoreEnvironment, unsafe.path().c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveDataToNvram("boot-device", nullptr, 0), FirmwareHostStatus(EPERM));
+    EXPECT_EQ(SaveStringProperty("security-mode", "full"), FirmwareHostStatus(EPERM));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR | SaveDataToNvram | opening the firmware variable store returned: -536870464\n"
+              "ERROR | SaveStringProperty | opening the firmware variable store returned error: -536870464\n");
     unsetenv(kVariableStoreEnvironment);
     SetCurrentVariableStore(nullptr);
     EXPECT_EQ(uint32_t(FirmwareHostStatus(ENODEV)) & 0xFF, 192u);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ TerminalResult FwguardctlTest::runOnTerminal(std::vector<std::string> arguments,
         for (std::size_t at = 0; (at = result.transcript.find(prompt, at)) != std::string::npos; at += prompt.size())
             ++prompts;
         result.prompts = prompts;
+        if (prompts == 1 && answered == 0) {
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+            result.commandLineAtFirstPrompt.assign(std::istreambuf_iterator<char>(cmdline),
+                                                   std::istreambuf_iterator<char>());
+        }
         if (static_cast<std::size_t>(prompts) > answered) {
             if (answered < answers.size()) {
                 std::string line = answers[answered] + "\n";
@@ -68,6 +74,54 @@ TerminalResult FwguardctlTest::runOnTerminal(std::vector<std::string> arguments,
                 if (write(master, &eof, 1) < 0) break;
             }
             ++answered;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(master);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+}  // namespace halvex::test
+
+namespace halvex::test {
+
+TerminalResult FwguardctlTest::typeOnTerminal(std::vector<std::string> arguments, const std::string& line) {
+    TerminalResult result;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        setenv("FWGUARD_EFIVARS_DIR", store.path().c_str(), 1);
+        unsetenv("PKEXEC_UID");
+        unsetenv("SUDO_UID");
+        std::vector<char*> argv{const_cast<char*>(FWGUARDCTL_PATH)};
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool typed = false;
+    for (;;) {
+        if (!typed) {
+            struct termios modes {};
+            if (tcgetattr(master, &modes) == 0 && !(modes.c_lflag & ECHO)) {
+                std::string text = line + "\n";
+                if (write(master, text.data(), text.size()) < 0) break;
+                typed = true;
+            }
+        }
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0) {
+            char buffer[1024];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            result.transcript.append(buffer, static_cast<std::size_t>(n));
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);

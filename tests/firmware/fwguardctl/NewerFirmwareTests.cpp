@@ -123,6 +123,18 @@ TEST_P(NewerFirmwarePromptTest, PromptsUntilTheAnswerVerifiesAndSlowsDownAfterFi
     EXPECT_FALSE(firmware.userEntry());
 }
 
+TEST_P(NewerFirmwarePromptTest, PasswordsLeaveTheCommandLineOnceParsed) {
+    expectSuccess({"-m", "command", "-p", "secret"}, 77, 0);
+    auto result = runOnTerminal({"-o", "wrong-old", "-p", "next-one"}, {"secret"});
+    EXPECT_EQ(result.status, 0);
+    const std::string& line = result.commandLineAtFirstPrompt;
+    ASSERT_NE(line.find("-o"), std::string::npos);
+    EXPECT_EQ(line.find("wrong-old"), std::string::npos);
+    EXPECT_EQ(line.find("next-one"), std::string::npos);
+    EXPECT_EQ(firmware.applyCommand(), "");
+    EXPECT_TRUE(verifies("next-one"));
+}
+
 TEST_P(NewerFirmwarePromptTest, EndOfInputOnTheTerminalStoresNothing) {
     expectSuccess({"-m", "command", "-p", "secret"}, 77, 0);
     auto result = runOnTerminal({"-m", "full"}, {"wrong"});

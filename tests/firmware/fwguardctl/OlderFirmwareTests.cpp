@@ -48,6 +48,13 @@ TEST_F(OlderFirmwareTest, PasswordIsReadFromStandardInputWithMinusCapitalP) {
     EXPECT_EQ(store.value("security-password"), masked("later"));
 }
 
+TEST_F(OlderFirmwareTest, APasswordTypedForMinusCapitalPIsNotShown) {
+    auto result = typeOnTerminal({"-m", "command", "-P"}, "typed secret");
+    EXPECT_EQ(result.status, 0) << result.transcript;
+    EXPECT_EQ(result.transcript.find("typed secret"), std::string::npos);
+    EXPECT_EQ(store.value("security-password"), masked("typed secret"));
+}
+
 TEST_F(OlderFirmwareTest, ANewPasswordAloneRestoresTheModeFromTheOverride) {
     struct Case {
         std::optional<std::string> override;

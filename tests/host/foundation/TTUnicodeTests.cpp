@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,4 +132,28 @@ TEST(TTUnicode, CellRule) {
     // Hangul jamo: the initial takes both columns, the medial and final join it.
     EXPECT_EQ(cells("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"),
               (Cells{{"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 2}}));
+}
+
+// The stepping conversion agrees with ICU's own lenient conversion on any bytes.
+TEST(TTUnicode, ConversionMatchesICUOnRandomBytes) {
+    std::mt19937 random(3);
+    const uint8_t interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE1,
+                                   0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x9F, 0x8F, 0x90};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        uint64_t length = random() % 24;
+        for (uint64_t i = 0; i < length; ++i) {
+            bytes += static_cast<char>(random() % 2 ? interesting[random() % std::size(interesting)]
+                                                    : random() % 256);
+        }
+        std::u16string expected(bytes.size() + 1, u'\0');
+        int32_t produced = 0;
+        UErrorCode error = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(expected.data()), static_cast<int32_t>(expected.size()),
+                             &produced, bytes.data(), static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr,
+                             &error);
+        ASSERT_TRUE(U_SUCCESS(error));
+        expected.resize(static_cast<size_t>(produced));
+        ASSERT_EQ(TTUnicodeUTF16FromUTF8(bytes), expected) << "round " << round;
+    }
 }
