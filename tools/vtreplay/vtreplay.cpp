@@ -11,7 +11,6 @@
 // prints one line for each (format in VTReplayKeys.h).
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -180,7 +179,8 @@ int main(int argc, char** argv) {
     TTLogicalScreen& screen = *session.screen;
     const uint64_t scrollbackLines = screen.scrollbackLineCount();
     if (options.scrollback) {
-        for (uint64_t line = 0; line < scrollbackLines; ++line) std::printf("%s\n", session.lineText(line).c_str());
+        for (uint64_t line = 0; line < scrollbackLines; ++line)
+            std::printf("%s\n", session.lineText(line).c_str());
         std::printf("--\n");
     }
     for (uint64_t row = 0; row < screen.rowCount(); ++row) {
