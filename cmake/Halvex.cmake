@@ -1,8 +1,8 @@
 # Shared build settings of the suite.
 
 set(HALVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # GCC 12 reports false overlaps inside std::string at -O3.
+# GCC 12 reports -Wrestrict falsely for std::string concatenation at -O3 (GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND HALVEX_WARNINGS -Wno-restrict)
 endif()
 
@@ -63,7 +63,8 @@ function(halvex_test)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} halvex_test_support GTest::gtest GTest::gmock)
   halvex_target(${ARG_NAME})
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # halvex_benchmark(NAME bench_<area> DEPS ... SOURCES ...): a Google Benchmark binary; `make bench` runs bench_*.

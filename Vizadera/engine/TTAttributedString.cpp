@@ -1,9 +1,9 @@
 #include "Vizadera/engine/TTAttributedString.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTCriticalAssertion.h"
 #include "host/foundation/TTUnicode.h"
@@ -19,7 +19,9 @@ TTBufferPtr createBuffer(uint64_t elementSize, uint64_t unitSize, const char* wh
 }  // namespace
 
 TTAttributedString::TTAttributedString(TTStorageScreen* screen)
-    : chars_(createBuffer(1, 40, "chars")), runs_(createBuffer(sizeof(TTAttributeRun), 128, "runs")), screen_(screen) {}
+    : chars_(createBuffer(1, 40, "chars")),
+      runs_(createBuffer(sizeof(TTAttributeRun), 128, "runs")),
+      screen_(screen) {}
 
 int TTAttributedString::widthOfCharacter(char32_t character) const {
     if (character >= 0x20 && character <= 0x7E) return 1;
@@ -30,13 +32,16 @@ int TTAttributedString::widthOfCharacter(char32_t character) const {
 uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
     uint64_t width = 0;
     const uint8_t* bytes = chars_->bytes;
-    while (start < end) width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, end, start)));
+    while (start < end)
+        width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, end, start)));
     return width;
 }
 
 void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& start) const {
-    index = 0;
-    start = 0;
+    // The runs before the remembered one end at or before the remembered offset.
+    bool fromWalk = offset >= walk_.offset;
+    index = fromWalk ? walk_.runIndex : 0;
+    start = fromWalk ? walk_.runStart : 0;
     uint64_t count = runCount();
     while (index < count && start + runAt(index)->length <= offset) {
         start += runAt(index)->length;
@@ -46,11 +51,13 @@ void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& sta
 
 void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
     if (start >= end) return;
+    forgetWalk(start);
     uint64_t count = runCount();
     uint64_t firstRemoved = count;
     uint64_t removed = 0;
-    uint64_t runStart = 0;
-    for (uint64_t i = 0; i < count && runStart < end; ++i) {
+    // Runs before the remembered one end before start: untouched.
+    uint64_t runStart = walk_.runStart;
+    for (uint64_t i = walk_.runIndex; i < count && runStart < end; ++i) {
         TTAttributeRun* run = runAt(i);
         uint64_t runEnd = runStart + run->length;
         if (runEnd > start || (run->length == 0 && runStart == start)) {
@@ -72,6 +79,7 @@ void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
 void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
     uint64_t index, runStart;
     findRun(start, index, runStart);
+    forgetWalk(start);
     auto* gap = static_cast<uint8_t*>(TTBufferInsertObjectsAtIndex(chars_.get(), 2, start));
     gap[0] = gap[1] = ' ';
     runAt(index)->length += 2;
@@ -79,23 +87,27 @@ void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
 }
 
 void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary) {
-    uint64_t current = 0;
-    uint64_t offset = 0;
     uint64_t count = chars_->count;
+    if (walk_.column > column || walk_.offset > count) walk_ = {};
+    uint64_t current = walk_.column;
+    uint64_t offset = walk_.offset;
     const uint8_t* bytes = chars_->bytes;
     auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
     uint64_t cellStart = 0;
-    // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
-    while (offset < count && current < column) {
-        uint8_t byte = bytes[offset];
-        if (byte < 0x20 || byte > 0x7E || (offset + 1 < count && bytes[offset + 1] >= 0x80)) break;
-        ++offset;
-        ++current;
-    }
+    uint64_t cellStartColumn = 0;
     while (offset < count) {
+        // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
+        uint8_t byte = bytes[offset];
+        if (current < column && byte >= 0x20 && byte <= 0x7E &&
+            (offset + 1 == count || bytes[offset + 1] < 0x80)) {
+            ++offset;
+            ++current;
+            continue;
+        }
         TTTextCell cell = TTUnicodeNextCellUTF8(bytes, count, offset, widthOf);
         // Zero-width cells at the target are taken: marks stay with their base.
         if (current == column && cell.width >= 1) break;
+        cellStartColumn = current;
         current += static_cast<uint64_t>(cell.width);
         cellStart = offset;
         offset = cell.end;
@@ -103,6 +115,9 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     }
 
     if (current > column) {
+        uint64_t index, runStart;
+        findRun(cellStart, index, runStart);
+        walk_ = {cellStartColumn, cellStart, index, runStart};
         splitWideCell(cellStart, offset);
         findRun(cellStart, insertionRunIndex_, insertionRunOffset_);
         insertionCharOffset_ = cellStart + 1;
@@ -111,6 +126,7 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     }
 
     if (fillingSpaceIfNecessary && current < column) {
+        walk_ = {current, offset, 0, 0};  // the fill may grow the run before it
         uint64_t n = column - current;
         auto* spaces = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), n));
         std::memset(spaces, ' ', n);
@@ -126,8 +142,10 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     insertionColumn_ = current;
     insertionCharOffset_ = offset;
     findRun(offset, insertionRunIndex_, insertionRunOffset_);
+    walk_ = {current, offset, insertionRunIndex_, insertionRunOffset_};
     // A tab entered in the middle is no longer one tab.
-    if (insertionRunIndex_ < runCount() && offset > insertionRunOffset_ && runAt(insertionRunIndex_)->attributes.tab) {
+    if (insertionRunIndex_ < runCount() && offset > insertionRunOffset_ &&
+        runAt(insertionRunIndex_)->attributes.tab) {
         runAt(insertionRunIndex_)->attributes.tab = 0;
     }
 }
@@ -144,18 +162,29 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
         if (TTAttributesMerge(attributes, run.attributes)) {
             runAt(index)->length += length;
         } else if (offset == runStart + run.length) {
-            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index + 1)) = {length, attributes};
+            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index + 1)) = {
+                length, attributes};
         } else if (offset == runStart) {
-            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index)) = {length, attributes};
+            *static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 1, index)) = {length,
+                                                                                                  attributes};
         } else {
-            auto* split = static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 2, index + 1));
+            auto* split =
+                static_cast<TTAttributeRun*>(TTBufferInsertObjectsAtIndex(runs_.get(), 2, index + 1));
             split[0] = {length, attributes};
             split[1] = {runStart + run.length - offset, run.attributes};
             runAt(index)->length = offset - runStart;
         }
     } else {
+        uint64_t before = runCount();
+        uint64_t lastStart = before > 0 ? chars_->count - runAt(before - 1)->length : 0;
         TTAttributeRunAppend(runs_.get(), length, attributes);
+        // Merged into the last run, which now reaches past the remembered offset.
+        if (runCount() == before && walk_.runIndex == before) {
+            walk_.runIndex = before - 1;
+            walk_.runStart = lastStart;
+        }
     }
+    forgetWalk(offset);
     std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
     width_ += width;
 }
@@ -187,6 +216,7 @@ void TTAttributedString::deleteCharactersInColumnRange(TTRange columns) {
     insertionCharOffset_ = start;
     insertionRunIndex_ = startRunIndex;
     insertionRunOffset_ = startRunOffset;
+    walk_ = {startColumn, start, startRunIndex, startRunOffset};
 }
 
 void TTAttributedString::deleteAllCharacters() {
@@ -195,9 +225,35 @@ void TTAttributedString::deleteAllCharacters() {
     width_ = 0;
     insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
     size_ = mark_ = ansiBackgroundColor_ = 0;
+    walk_ = {};
 }
 
-void TTAttributedString::updateWidth() { width_ = widthOfBytes(0, chars_->count); }
+void TTAttributedString::updateWidth() {
+    forgetWalk(0);
+    width_ = widthOfBytes(0, chars_->count);
+}
+
+void TTAttributedString::appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const {
+    uint64_t line = storage->lineCount();
+    bool first = true;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < runCount(); ++i) {
+        const TTAttributeRun* run = runAt(i);
+        if (run->length == 0) continue;
+        storage->appendUTF8Characters(chars_->bytes + offset, run->length, run->attributes, first);
+        offset += run->length;
+        first = false;
+    }
+    if (newline) {
+        const uint8_t lf = '\n';
+        storage->appendUTF8Characters(&lf, 1, TTVT100EraseAttributes(ansiBackgroundColor_), first);
+        first = false;
+    }
+    // A row that made no line has no size or mark to keep.
+    if (first) return;
+    storage->setSize(size_, line);
+    storage->setMark(mark_, line);
+}
 
 void TTAttributedString::getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const {
     if (chars) TTBufferAppendBuffer(chars, chars_.get());
@@ -227,6 +283,6 @@ std::string TTAttributedString::description() const {
     char header[64];
     std::snprintf(header, sizeof header, "<TTAttributedString: %p>", static_cast<const void*>(this));
     std::string text(reinterpret_cast<const char*>(chars_->bytes), chars_->count);
-    return std::string(header) + "\n\t" + std::to_string(runCount()) + " runs:" + TTAttributeRunsDescription(runs_.get()) +
-           "\n\ttext: {" + text + "}";
+    return std::string(header) + "\n\t" + std::to_string(runCount()) +
+           " runs:" + TTAttributeRunsDescription(runs_.get()) + "\n\ttext: {" + text + "}";
 }

@@ -35,12 +35,22 @@ public:
     void advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary);
     void updateWidth();
 
+    // Appends the row as one scrollback line, with the closing LF when newline is set. An empty
+    // row with a newline still makes a line holding only the LF.
+    void appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const;
+
     // Appends copies of the bytes and runs; either buffer may be null.
     void getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const;
 
     // The row's own buffers (the screen's pull-back fills them directly, then calls updateWidth).
-    TTBuffer* chars() const { return chars_.get(); }
-    TTBuffer* runs() const { return runs_.get(); }
+    TTBuffer* chars() const {
+        forgetWalk(0);
+        return chars_.get();
+    }
+    TTBuffer* runs() const {
+        forgetWalk(0);
+        return runs_.get();
+    }
     uint64_t width() const { return width_; }
     uint64_t size() const { return size_; }
     void setSize(uint64_t size) { size_ = size; }
@@ -62,13 +72,19 @@ public:
 private:
     int widthOfCharacter(char32_t character) const;
     uint64_t widthOfBytes(uint64_t start, uint64_t end) const;
-    TTAttributeRun* runAt(uint64_t index) const { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
+    TTAttributeRun* runAt(uint64_t index) const {
+        return TTBufferElements<TTAttributeRun>(runs_.get()) + index;
+    }
     uint64_t runCount() const { return runs_->count; }
     // The run holding byte offset (run count at the end of the row) and where it starts.
     void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const;
     // Removes bytes [start, end): runs inside go, runs partly covered shrink.
     void removeBytes(uint64_t start, uint64_t end);
     void splitWideCell(uint64_t start, uint64_t end);
+    // The text before a change at this byte is unchanged: the remembered walk stays good up to it.
+    void forgetWalk(uint64_t changedOffset) const {
+        if (changedOffset < walk_.offset) walk_ = {};
+    }
 
     TTBufferPtr chars_;
     TTBufferPtr runs_;
@@ -81,4 +97,14 @@ private:
     uint64_t size_ = 0;
     uint64_t mark_ = 0;
     uint64_t ansiBackgroundColor_ = 0;
+    // Where the last column walk stopped: a cell boundary and its column, the bytes before it
+    // unchanged since, and a run whose predecessors all end at or before it. Writes at or after it
+    // (the usual case: the next column) start there instead of at the start of the row.
+    struct Walk {
+        uint64_t column = 0;
+        uint64_t offset = 0;
+        uint64_t runIndex = 0;
+        uint64_t runStart = 0;
+    };
+    mutable Walk walk_;
 };

@@ -94,8 +94,8 @@ void* TTBufferInsertObjectsAtIndex(TTBuffer* buffer, uint64_t n, uint64_t index)
 
 void TTBufferRemoveObjectsInRange(TTBuffer* buffer, TTRange range) {
     if (!range.fitsWithin(buffer->count)) {
-        throw TTRangeException("TTBufferRemoveObjectsInRange(" + addressText(buffer) + ", " + range.description() +
-                               "): Range is out of bounds");
+        throw TTRangeException("TTBufferRemoveObjectsInRange(" + addressText(buffer) + ", " +
+                               range.description() + "): Range is out of bounds");
     }
     if (range.length == 0) return;
     uint8_t* start = buffer->bytes + range.location * buffer->elementSize;
@@ -152,7 +152,8 @@ uint64_t collapseTabs(uint8_t* destination, const uint8_t* source, uint64_t leng
 }  // namespace
 
 void TTBufferCollapseTabRuns(TTBuffer* chars, const TTBuffer* runs) {
-    TTCriticalAssert(chars->elementSize == 1 && runs->elementSize == sizeof(TTAttributeRun), "TTLOG_ASSERT_CRITICAL");
+    TTCriticalAssert(chars->elementSize == 1 && runs->elementSize == sizeof(TTAttributeRun),
+                     "TTLOG_ASSERT_CRITICAL");
     chars->count = collapseTabs(chars->bytes, chars->bytes, chars->count, runs);
 }
 

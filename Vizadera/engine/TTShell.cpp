@@ -360,11 +360,6 @@ std::string TTShell::description() const {
     return text;
 }
 
-bool TTShell::isDirty() {
-    if (isRunning() && shellPid_.load() == 0 && !commandAsShell_) setShellProcess(pid_.load());
-    return false;
-}
-
 void TTShell::setShellProcess(int pid) {
     if (pid <= 0) return;
     std::lock_guard guard(lock_);

@@ -49,7 +49,9 @@ static_assert(sizeof(TTAttributeRun) == 32);
 
 // Runs merge exactly when their attributes are equal and they are not both tab runs, so that
 // each tab keeps a run of its own.
-inline bool TTAttributesMerge(const TTVT100Attributes& a, const TTVT100Attributes& b) { return a == b && !a.tab; }
+inline bool TTAttributesMerge(const TTVT100Attributes& a, const TTVT100Attributes& b) {
+    return a == b && !a.tab;
+}
 
 // Appends a run of the given length to a run buffer, merging it into the last run when the rule
 // allows. A zero length appends nothing.

@@ -102,24 +102,26 @@ int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) 
     auto c = static_cast<UChar32>(character);
     if (u_charType(c) == U_NON_SPACING_MARK) return 0;
     switch (u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH)) {
-    case U_EA_NEUTRAL:
-        return (c >= 0x1160 && c <= 0x11FF) ? 0 : 1;
-    case U_EA_AMBIGUOUS:
-        return ambiguous == TTAmbiguousWidth::Wide ? 2 : 1;
-    case U_EA_FULLWIDTH:
-    case U_EA_WIDE:
-        return 2;
-    default:  // halfwidth, narrow
-        return 1;
+        case U_EA_NEUTRAL:
+            return (c >= 0x1160 && c <= 0x11FF) ? 0 : 1;
+        case U_EA_AMBIGUOUS:
+            return ambiguous == TTAmbiguousWidth::Wide ? 2 : 1;
+        case U_EA_FULLWIDTH:
+        case U_EA_WIDE:
+            return 2;
+        default:  // halfwidth, narrow
+            return 1;
     }
 }
 
-TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset, TTAmbiguousWidth ambiguous) {
+TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset,
+                                 TTAmbiguousWidth ambiguous) {
     return TTUnicodeNextCellUTF8(bytes, length, offset,
                                  [ambiguous](char32_t c) { return TTUnicodeCharacterWidth(c, ambiguous); });
 }
 
-TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset, TTAmbiguousWidth ambiguous) {
+TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset,
+                                  TTAmbiguousWidth ambiguous) {
     return TTUnicodeNextCellUTF16(units, length, offset,
                                   [ambiguous](char32_t c) { return TTUnicodeCharacterWidth(c, ambiguous); });
 }

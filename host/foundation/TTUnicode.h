@@ -82,7 +82,8 @@ struct TTTextCell {
 // The cell starting at offset (< length) of UTF-8 text. widthOf maps a code point that is not
 // printable ASCII to its width (the screen's width switch lives behind it).
 template <typename WidthFunction>
-TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset, WidthFunction&& widthOf) {
+TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset,
+                                 WidthFunction&& widthOf) {
     TTTextCell cell;
     char32_t first = TTUnicodeNextUTF8(bytes, length, offset);
     cell.width = (first >= 0x20 && first <= 0x7E) ? 1 : widthOf(first);
@@ -108,7 +109,8 @@ inline char32_t TTUnicodeNextUTF16(const char16_t* units, uint64_t length, uint6
 }
 
 template <typename WidthFunction>
-TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset, WidthFunction&& widthOf) {
+TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset,
+                                  WidthFunction&& widthOf) {
     TTTextCell cell;
     char32_t first = TTUnicodeNextUTF16(units, length, offset);
     cell.width = (first >= 0x20 && first <= 0x7E) ? 1 : widthOf(first);
@@ -123,5 +125,7 @@ TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64
 }
 
 // Convenience forms with the width rule above.
-TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset, TTAmbiguousWidth ambiguous);
-TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset, TTAmbiguousWidth ambiguous);
+TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset,
+                                 TTAmbiguousWidth ambiguous);
+TTTextCell TTUnicodeNextCellUTF16(const char16_t* units, uint64_t length, uint64_t offset,
+                                  TTAmbiguousWidth ambiguous);

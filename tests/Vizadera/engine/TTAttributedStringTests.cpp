@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* kHan = "\xE4\xB8\x80";    // U+4E00, 2 columns
-const char* kAcute = "\xCC\x81";      // U+0301, 0 columns
-const char* kSection = "\xC2\xA7";    // U+00A7, ambiguous
+const char* kHan = "\xE4\xB8\x80";  // U+4E00, 2 columns
+const char* kAcute = "\xCC\x81";    // U+0301, 0 columns
+const char* kSection = "\xC2\xA7";  // U+00A7, ambiguous
 
 TTVT100Attributes fore(uint64_t color) {
     TTVT100Attributes a;
@@ -31,11 +31,13 @@ struct Row {
     TTAttributedString row{&screen};
 
     void insert(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
-        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column);
+        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
+                                 column);
         row.validate();
     }
     void overwrite(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
-        row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column);
+        row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
+                                    column);
         row.validate();
     }
     void erase(uint64_t column, uint64_t count) {
@@ -199,8 +201,8 @@ TEST(TTAttributedString, DeleteAllResetsEverything) {
     r.row.deleteAllCharacters();
     EXPECT_EQ(r.text(), "");
     EXPECT_EQ(r.row.runs()->count, 0u);
-    EXPECT_EQ(r.row.width() + r.row.size() + r.row.mark() + r.row.ansiBackgroundColor() + r.row.insertionColumn() +
-                  r.row.insertionCharOffset() + r.row.insertionRunIndex(),
+    EXPECT_EQ(r.row.width() + r.row.size() + r.row.mark() + r.row.ansiBackgroundColor() +
+                  r.row.insertionColumn() + r.row.insertionCharOffset() + r.row.insertionRunIndex(),
               0u);
 }
 
@@ -223,7 +225,8 @@ TEST(TTAttributedString, Description) {
     a.bold = a.italic = a.dim = 1;
     r.insert("ab", 2, 0, a);
     std::string text = r.row.description();
-    EXPECT_NE(text.find("\n\t1 runs:{len=2, attributes={bold,dim,italic,fore 5}}\n\ttext: {ab}"), std::string::npos)
+    EXPECT_NE(text.find("\n\t1 runs:{len=2, attributes={bold,dim,italic,fore 5}}\n\ttext: {ab}"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.rfind("<TTAttributedString: 0x", 0), 0u);
     EXPECT_EQ(TTVT100AttributesDescription(TTVT100EraseAttributes(3)), "{back 3}");
@@ -244,38 +247,69 @@ TEST(TTAttributedString, ValidateCatchesInconsistentRows) {
     TTLogSetSink({});
 }
 
-// Random writes of ASCII, wide characters, marks and tabs keep every invariant of the row.
+// The text and runs of a row, read without touching its remembered walk.
+std::string contents(const TTAttributedString& row) {
+    TTBufferPtr chars(TTBufferCreate(1));
+    TTBufferPtr runs(TTBufferCreate(sizeof(TTAttributeRun)));
+    row.getUTF8Characters(chars.get(), runs.get());
+    return std::string(reinterpret_cast<const char*>(chars->bytes), chars->count) + " | " +
+           TTAttributeRunsDescription(runs.get()) + " | width " + std::to_string(row.width());
+}
+
+// Random writes of ASCII, wide characters, marks and tabs, mostly at the next column as output
+// arrives: every invariant holds, and a row that remembers where its last walk stopped ends up
+// exactly like one that walks from the start every time.
 TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
     struct Piece {
         std::string text;
         uint64_t width;
     };
-    const Piece pieces[] = {{"a", 1}, {"bc", 2}, {kHan, 2}, {kAcute, 0}, {std::string(kHan) + kAcute, 2},
-                            {"\xF0\x9F\x98\x80", 2}, {"   ", 3}};
+    const Piece pieces[] = {{"a", 1},
+                            {"bc", 2},
+                            {kHan, 2},
+                            {kAcute, 0},
+                            {std::string(kHan) + kAcute, 2},
+                            {"\xF0\x9F\x98\x80", 2},
+                            {"   ", 3},
+                            {"x", 1}};
     std::mt19937 random(7);
-    Row r;
-    for (int step = 0; step < 3000; ++step) {
-        std::string before = r.row.description();
-        try {
+    Row remembering;
+    Row fresh;
+    uint64_t next = 0;
+    for (int step = 0; step < 6000; ++step) {
         const Piece& p = pieces[random() % std::size(pieces)];
-        uint64_t column = random() % 24;
+        uint64_t column = random() % 3 == 0 ? random() % 24 : next;
         TTVT100Attributes a = fore(random() % 3);
         a.tab = p.text == "   ";
-        switch (random() % 4) {
-        case 0:
-            r.insert(p.text, p.width, column, a);
-            break;
-        case 1:
-            r.overwrite(p.text, p.width, column, a);
-            break;
-        case 2:
-            r.erase(column, random() % 5);
-            break;
-        default:
-            if (r.row.width() > 60) r.erase(0, 30);
+        uint64_t operation = random() % 6;
+        uint64_t count = random() % 5;
+        std::string before = contents(remembering.row);
+        for (Row* r : {&remembering, &fresh}) {
+            if (r == &fresh) r->row.chars();  // forgets its walk
+            try {
+                switch (operation) {
+                    case 0:
+                        r->insert(p.text, p.width, column, a);
+                        break;
+                    case 1:
+                    case 2:
+                    case 3:
+                        r->overwrite(p.text, p.width, column, a);
+                        break;
+                    case 4:
+                        r->erase(column, count);
+                        break;
+                    default:
+                        if (r->row.width() > 60) r->erase(0, 30);
+                }
+            } catch (const TTCriticalAssertion&) {
+                FAIL() << "step " << step << " broke the row\nbefore: " << before
+                       << "\nafter: " << r->row.description();
+            }
         }
-        } catch (const TTCriticalAssertion&) {
-            FAIL() << "step " << step << " broke the row\nbefore: " << before << "\nafter: " << r.row.description();
-        }
+        ASSERT_EQ(contents(remembering.row), contents(fresh.row))
+            << "step " << step << ", before: " << before;
+        next = operation <= 3 ? column + p.width : column;
+        if (next > 70) next = 0;
     }
 }

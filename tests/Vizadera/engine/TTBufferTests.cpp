@@ -5,6 +5,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
@@ -17,7 +18,8 @@ constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 
 TTBufferPtr bytesBuffer(const std::string& text) {
     TTBufferPtr buffer(TTBufferCreateWithUnitSize(1, 40));
-    if (!text.empty()) std::memcpy(TTBufferAppendObjects(buffer.get(), text.size()), text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(TTBufferAppendObjects(buffer.get(), text.size()), text.data(), text.size());
     return buffer;
 }
 
@@ -36,7 +38,9 @@ TTBufferPtr runsBuffer(std::initializer_list<std::pair<uint64_t, bool>> runs) {
 }
 
 struct QuietLog {
-    QuietLog() { TTLogSetSink([](TTLogLevel, const std::string&) {}); }
+    QuietLog() {
+        TTLogSetSink([](TTLogLevel, const std::string&) {});
+    }
     ~QuietLog() { TTLogSetSink({}); }
 };
 
@@ -98,7 +102,9 @@ TEST(TTBuffer, RemoveChecksTheRangeWithoutOverflow) {
         TTBufferRemoveObjectsInRange(empty.get(), {0, 1});
         FAIL() << "no exception";
     } catch (const TTRangeException& e) {
-        EXPECT_TRUE(std::regex_match(e.reason(), std::regex(R"(TTBufferRemoveObjectsInRange\([0-9a-f]+, \{0, 1\}\): Range is out of bounds)")))
+        EXPECT_TRUE(std::regex_match(
+            e.reason(),
+            std::regex(R"(TTBufferRemoveObjectsInRange\([0-9a-f]+, \{0, 1\}\): Range is out of bounds)")))
             << e.reason();
     }
 
@@ -131,6 +137,25 @@ TEST(TTBuffer, UnrepresentableSizesAreCriticalAndChangeNothing) {
     EXPECT_EQ(record.unitCount, 1u);
     std::free(record.bytes);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator ends the process instead of failing
+TEST(TTBuffer, MemoryThatCannotBeHadIsAnAllocationFailure) {
+    std::vector<std::string> log;
+    TTLogSetSink([&log](TTLogLevel, const std::string& line) { log.push_back(line); });
+    TTBufferPtr buffer(TTBufferCreateWithUnitSize(1, 40));
+    try {
+        TTBufferEnsureCapacity(buffer.get(), uint64_t{1} << 62);
+        ADD_FAILURE() << "no exception";
+    } catch (const TTCriticalAssertion& e) {
+        EXPECT_STREQ(e.what(), "Allocation Failure : could not allocate newBuffer");
+    }
+    TTLogSetSink({});
+    EXPECT_EQ(buffer->capacity, 40u);
+    EXPECT_EQ(buffer->unitCount, 1u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("[TTBufferEnsureCapacity ("), std::string::npos) << log[0];
+}
+#endif
 
 TEST(TTBuffer, AppendAndReplaceWithBuffers) {
     TTBufferPtr a = bytesBuffer("ab");
@@ -170,8 +195,9 @@ TEST(TTBuffer, CollapsesTabRuns) {
 }
 
 TEST(TTBuffer, ConvertsUTF8ToUTF16Leniently) {
-    TTBufferPtr source = bytesBuffer("a\xFF"
-                                     "b");
+    TTBufferPtr source = bytesBuffer(
+        "a\xFF"
+        "b");
     TTBufferPtr utf16(TTBufferCreate(2));
     TTBufferAppendObjects(utf16.get(), 7);  // replaced, not appended to
     TTBufferConvertUTF8ToUTF16(utf16.get(), source.get());
@@ -189,7 +215,8 @@ TEST(TTBuffer, ConvertsUTF8ToUTF16Leniently) {
 
 TEST(TTBuffer, NormalisesToNFC) {
     TTBufferPtr decomposed(TTBufferCreateNFCFromString(u"e\u0301 A\u030A"));  // already composed on output
-    EXPECT_EQ(std::u16string(TTBufferElements<char16_t>(decomposed.get()), decomposed->count), u"\u00E9 \u00C5");
+    EXPECT_EQ(std::u16string(TTBufferElements<char16_t>(decomposed.get()), decomposed->count),
+              u"\u00E9 \u00C5");
 
     bool created = true;
     TTBuffer* same = TTBufferCreateNFCIfNeeded(decomposed.get(), &created);

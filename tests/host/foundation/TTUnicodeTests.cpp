@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,14 +44,14 @@ TEST(TTUnicode, CharacterWidths) {
         int wide;
     };
     const Case cases[] = {
-        {U'a', 1, 1},        {0x00A7, 1, 2},  // ambiguous follows the switch
-        {0x0301, 0, 0},      {0xFE0F, 0, 0},  // non-spacing marks
-        {0x1160, 0, 0},      {0x11FF, 0, 0},  {0x1100, 2, 2},  // Hangul medial/final 0, initial wide
-        {0x4E00, 2, 2},      {0xFF21, 2, 2},  {0x1F600, 2, 2},  // wide and fullwidth
-        {0xFF61, 1, 1},      {0x05D0, 1, 1},  {0x00E9, 1, 2},  // halfwidth, neutral, ambiguous
-        {0x0007, 1, 1},      {0x200D, 1, 1},  {0x200B, 1, 1},  // controls and format characters
-        {0x20DD, 1, 1},      {0x0903, 1, 1},  // enclosing and spacing marks
-        {0x1F1E6, 1, 1},  // regional indicator
+        {U'a', 1, 1},    {0x00A7, 1, 2},                   // ambiguous follows the switch
+        {0x0301, 0, 0},  {0xFE0F, 0, 0},                   // non-spacing marks
+        {0x1160, 0, 0},  {0x11FF, 0, 0}, {0x1100, 2, 2},   // Hangul medial/final 0, initial wide
+        {0x4E00, 2, 2},  {0xFF21, 2, 2}, {0x1F600, 2, 2},  // wide and fullwidth
+        {0xFF61, 1, 1},  {0x05D0, 1, 1}, {0x00E9, 1, 2},   // halfwidth, neutral, ambiguous
+        {0x0007, 1, 1},  {0x200D, 1, 1}, {0x200B, 1, 1},   // controls and format characters
+        {0x20DD, 1, 1},  {0x0903, 1, 1},                   // enclosing and spacing marks
+        {0x1F1E6, 1, 1},                                   // regional indicator
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Narrow), c.narrow) << std::hex << uint32_t(c.c);
@@ -66,11 +68,11 @@ TEST(TTUnicode, LenientUTF8ToUTF16) {
         {"a\xFF"
          "b",
          u"a\uFFFDb"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},                          // surrogate pair
-        {"x\xE2\x82", u"x\uFFFD"},                                     // truncated at the end: one U+FFFD
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                      // encoded surrogate
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                                 // overlong
-        {"\xE2\x82z", u"\uFFFDz"},                                     // truncated mid-text
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},      // surrogate pair
+        {"x\xE2\x82", u"x\uFFFD"},                // truncated at the end: one U+FFFD
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
+        {"\xE2\x82z", u"\uFFFDz"},                // truncated mid-text
         {"", u""},
     };
     for (const Case& c : cases) EXPECT_EQ(TTUnicodeUTF16FromUTF8(c.utf8), c.utf16) << c.utf8;
@@ -98,7 +100,8 @@ TEST(TTUnicode, NFC) {
     uint64_t needed = TTUnicodeNormalizeNFC(decomposed.data(), decomposed.size(), nullptr, 0);
     ASSERT_EQ(needed, 1u);
     std::u16string composed(needed, u'\0');
-    EXPECT_EQ(TTUnicodeNormalizeNFC(decomposed.data(), decomposed.size(), composed.data(), composed.size()), 1u);
+    EXPECT_EQ(TTUnicodeNormalizeNFC(decomposed.data(), decomposed.size(), composed.data(), composed.size()),
+              1u);
     EXPECT_EQ(composed, u"\u00E9");
     EXPECT_TRUE(TTUnicodeIsNFC(composed.data(), composed.size()));
 
@@ -120,9 +123,37 @@ TEST(TTUnicode, CellRule) {
     EXPECT_EQ(cells("a\xE2\x83\x9D"), (Cells{{"a", 1}, {"\xE2\x83\x9D", 1}}));
     EXPECT_EQ(cells("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"),
               (Cells{{"\xF0\x9F\x91\xA8", 2}, {"\xE2\x80\x8D", 1}, {"\xF0\x9F\x91\xA9", 2}}));
-    EXPECT_EQ(cells("\xF0\x9F\x87\xA6\xF0\x9F\x87\xA7"), (Cells{{"\xF0\x9F\x87\xA6", 1}, {"\xF0\x9F\x87\xA7", 1}}));
+    EXPECT_EQ(cells("\xF0\x9F\x87\xA6\xF0\x9F\x87\xA7"),
+              (Cells{{"\xF0\x9F\x87\xA6", 1}, {"\xF0\x9F\x87\xA7", 1}}));
     // Zero-width code points with no base form one cell of width 0 ahead of column 0.
-    EXPECT_EQ(cells("\xCC\x81\xCC\x82" "ab"), (Cells{{"\xCC\x81\xCC\x82", 0}, {"a", 1}, {"b", 1}}));
+    EXPECT_EQ(cells("\xCC\x81\xCC\x82"
+                    "ab"),
+              (Cells{{"\xCC\x81\xCC\x82", 0}, {"a", 1}, {"b", 1}}));
     // Hangul jamo: the initial takes both columns, the medial and final join it.
-    EXPECT_EQ(cells("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"), (Cells{{"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 2}}));
+    EXPECT_EQ(cells("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"),
+              (Cells{{"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 2}}));
+}
+
+// The stepping conversion agrees with ICU's own lenient conversion on any bytes.
+TEST(TTUnicode, ConversionMatchesICUOnRandomBytes) {
+    std::mt19937 random(3);
+    const uint8_t interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE1,
+                                   0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x9F, 0x8F, 0x90};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        uint64_t length = random() % 24;
+        for (uint64_t i = 0; i < length; ++i) {
+            bytes += static_cast<char>(random() % 2 ? interesting[random() % std::size(interesting)]
+                                                    : random() % 256);
+        }
+        std::u16string expected(bytes.size() + 1, u'\0');
+        int32_t produced = 0;
+        UErrorCode error = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(expected.data()), static_cast<int32_t>(expected.size()),
+                             &produced, bytes.data(), static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr,
+                             &error);
+        ASSERT_TRUE(U_SUCCESS(error));
+        expected.resize(static_cast<size_t>(produced));
+        ASSERT_EQ(TTUnicodeUTF16FromUTF8(bytes), expected) << "round " << round;
+    }
 }

@@ -1,0 +1,278 @@
+#include "Vizadera/engine/TTActiveTextStorage.h"
+
+#include <algorithm>
+
+#include "Vizadera/engine/TTScrollbackTextStorage.h"
+#include "Vizadera/engine/TTStorageScreen.h"
+#include "host/foundation/TTUnicode.h"
+
+std::unique_ptr<TTActiveTextStorage> TTActiveTextStorage::create(TTStorageScreen* screen,
+                                                                 uint64_t columnCount, uint64_t rowCount) {
+    if (!screen || columnCount == 0 || rowCount == 0) return nullptr;
+    return std::unique_ptr<TTActiveTextStorage>(new TTActiveTextStorage(screen, columnCount, rowCount));
+}
+
+TTActiveTextStorage::TTActiveTextStorage(TTStorageScreen* screen, uint64_t columnCount, uint64_t rowCount)
+    : screen_(screen), columnCount_(columnCount) {
+    rows_.reserve(rowCount);
+    for (uint64_t i = 0; i < rowCount; ++i) rows_.push_back(std::make_unique<TTAttributedString>(screen));
+}
+
+int TTActiveTextStorage::widthOfCharacter(char32_t character) const {
+    if (character >= 0x20 && character <= 0x7E) return 1;
+    return screen_->logicalWidthForCharacter(character);
+}
+
+void TTActiveTextStorage::setRowCount(uint64_t rowCount) {
+    uint64_t current = rows_.size();
+    if (rowCount > current) {
+        uint64_t added = rowCount - current;
+        std::vector<std::unique_ptr<TTAttributedString>> fresh;
+        for (uint64_t i = 0; i < added; ++i) fresh.push_back(std::make_unique<TTAttributedString>(screen_));
+        rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+        wrappedIndices_.shiftIndexesStartingAtIndex(0, static_cast<int64_t>(added));
+    } else if (rowCount < current) {
+        uint64_t removed = current - rowCount;
+        rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(removed));
+        wrappedIndices_.shiftIndexesStartingAtIndex(removed, -static_cast<int64_t>(removed));
+    }
+}
+
+void TTActiveTextStorage::setWrappedFlag(bool wrapped, uint64_t row) {
+    if (row >= rowCount()) return;
+    if (wrapped) {
+        wrappedIndices_.addIndex(row);
+    } else {
+        wrappedIndices_.removeIndex(row);
+    }
+}
+
+uint64_t TTActiveTextStorage::sizeForLine(uint64_t row) const {
+    return row < rowCount() ? rows_[row]->size() : 0;
+}
+void TTActiveTextStorage::setSize(uint64_t size, uint64_t row) {
+    if (row < rowCount()) rows_[row]->setSize(size);
+}
+uint64_t TTActiveTextStorage::markForLine(uint64_t row) const {
+    return row < rowCount() ? rows_[row]->mark() : 0;
+}
+void TTActiveTextStorage::setMark(uint64_t mark, uint64_t row) {
+    if (row < rowCount()) rows_[row]->setMark(mark);
+}
+
+TTAttributedString* TTActiveTextStorage::attributedStringForLine(uint64_t row) const {
+    return row < rowCount() ? rows_[row].get() : nullptr;
+}
+
+void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs) const {
+    if (row >= rowCount()) return;
+    const TTAttributedString& line = *rows_[row];
+    line.getUTF8Characters(chars, runs);
+    if (row + 1 < rowCount() && wrappedIndices_.containsIndex(row + 1)) return;
+    TTAppendLineEnd(chars, runs, line.ansiBackgroundColor());
+}
+
+// --- Widths -----------------------------------------------------------------------------------
+
+uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes,
+                                             uint64_t columnCount) const {
+    auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
+    uint64_t total = 0;
+    uint64_t offset = 0;
+    while (offset < length) {
+        TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
+        if (total + static_cast<uint64_t>(cell.width) > columnCount) break;
+        total += static_cast<uint64_t>(cell.width);
+        offset = cell.end;
+    }
+    return offset;
+}
+
+uint64_t TTActiveTextStorage::widthOfString(const uint8_t* bytes, uint64_t length) const {
+    uint64_t width = 0;
+    uint64_t offset = 0;
+    while (offset < length)
+        width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, offset)));
+    return width;
+}
+
+// --- Writing ----------------------------------------------------------------------------------
+
+TTDisplayPosition TTActiveTextStorage::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
+                                                               const TTVT100Attributes& attributes,
+                                                               TTDisplayPosition position) {
+    return write(WriteMode::Overwrite, bytes, length, attributes, position);
+}
+
+TTDisplayPosition TTActiveTextStorage::insertUTF8Characters(const uint8_t* bytes, uint64_t length,
+                                                            const TTVT100Attributes& attributes,
+                                                            TTDisplayPosition position) {
+    return write(WriteMode::Insert, bytes, length, attributes, position);
+}
+
+TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* bytes, uint64_t length,
+                                             const TTVT100Attributes& attributes,
+                                             TTDisplayPosition position) {
+    uint64_t row = position.line;
+    uint64_t column = position.column;
+    if (!bytes || length == 0 || row >= rowCount() || column >= columnCount_) return position;
+    for (;;) {
+        uint64_t fit = truncateLength(length, bytes, columnCount_ - column);
+        if (fit == 0 && column == 0) {
+            // Not even an empty row holds the next character (a wide one on a 1-column area): drop
+            // it, or the text would wrap forever.
+            auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
+            uint64_t skip = TTUnicodeNextCellUTF8(bytes, length, 0, widthOf).end;
+            bytes += skip;
+            length -= skip;
+            if (length == 0) return {row, column};
+            continue;
+        }
+        uint64_t width = widthOfString(bytes, fit);
+        TTAttributedString& line = *rows_[row];
+        if (fit > 0 && mode == WriteMode::Overwrite) {
+            line.overwriteUTF8Characters(bytes, fit, width, attributes, column);
+        } else if (fit > 0) {
+            // The cells the insertion pushes past the right margin go.
+            if (line.width() + width > columnCount_) {
+                line.deleteCharactersInColumnRange(
+                    {columnCount_ - width, line.width() + width - columnCount_});
+            }
+            line.insertUTF8Characters(bytes, fit, width, attributes, column);
+        }
+        column += width;
+        if (fit == length || !isWrappingEnabled_) return {row, column};
+
+        TTRange scroll = screen_->scrollRange();
+        if (row + 1 == scroll.location + scroll.length) {
+            shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor);
+        } else if (row + 1 < rowCount()) {
+            ++row;
+        }
+        screen_->markRowAsDirty(row);
+        wrappedIndices_.addIndex(row);
+        column = 0;
+        bytes += fit;
+        length -= fit;
+    }
+}
+
+// --- Deleting ---------------------------------------------------------------------------------
+
+void TTActiveTextStorage::deleteUTF8Characters(uint64_t count, TTDisplayPosition position,
+                                               uint64_t ansiBackgroundColor) {
+    if (count == 0 || position.line >= rowCount() || position.column >= columnCount_) return;
+    TTAttributedString& line = *rows_[position.line];
+    line.deleteCharactersInColumnRange({position.column, count});
+    line.setAnsiBackgroundColor(ansiBackgroundColor);
+}
+
+void TTActiveTextStorage::deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position) {
+    uint64_t row = position.line;
+    uint64_t column = position.column;
+    if (count == 0 || row >= rowCount() || column >= columnCount_) return;
+    for (;;) {
+        uint64_t length = std::min(count, columnCount_ - column);
+        rows_[row]->deleteCharactersInColumnRange({column, length});
+        count -= length;
+        if (count == 0 || row + 1 == rowCount() || !wrappedIndices_.containsIndex(row + 1)) return;
+        ++row;
+        column = 0;
+    }
+}
+
+void TTActiveTextStorage::emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor) {
+    row.deleteAllCharacters();
+    row.setAnsiBackgroundColor(ansiBackgroundColor);
+}
+
+void TTActiveTextStorage::deleteCharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
+    uint64_t end =
+        std::min<uint64_t>(rowCount(), rows.length > UINT64_MAX - rows.location ? UINT64_MAX : rows.end());
+    for (uint64_t row = rows.location; row < end; ++row) {
+        emptyRow(*rows_[row], ansiBackgroundColor);
+        wrappedIndices_.removeIndex(row);
+    }
+}
+
+// --- Scrolling --------------------------------------------------------------------------------
+
+void TTActiveTextStorage::moveContinuationFlags(uint64_t start, uint64_t length, uint64_t amount,
+                                                TTShiftDirection direction) {
+    TTIndexSet moved;
+    for (uint64_t row : wrappedIndices_) {
+        if (row < start || row >= start + length) {
+            moved.addIndex(row);
+        } else if (direction == TTShiftDirection::Up) {
+            if (row >= start + amount) moved.addIndex(row - amount);
+        } else if (row < start + length - amount) {
+            moved.addIndex(row + amount);
+        }
+    }
+    wrappedIndices_ = std::move(moved);
+}
+
+void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
+                                         uint64_t ansiBackgroundColor) {
+    if (rows.length == 0 || amount == 0 || rows.location >= rowCount()) return;
+    uint64_t start = rows.location;
+    uint64_t length = std::min(rows.length, rowCount() - start);
+    uint64_t k = std::min(length, amount);
+    if (direction == TTShiftDirection::Up && start == 0 && !screen_->isAlternateScreenActive()) {
+        shiftLineRangeUpToScrollback({start, length}, k, ansiBackgroundColor);
+        return;
+    }
+    auto first = rows_.begin() + static_cast<std::ptrdiff_t>(start);
+    auto last = first + static_cast<std::ptrdiff_t>(length);
+    if (direction == TTShiftDirection::Up) {
+        std::rotate(first, first + static_cast<std::ptrdiff_t>(k), last);
+        for (auto it = last - static_cast<std::ptrdiff_t>(k); it != last; ++it)
+            emptyRow(**it, ansiBackgroundColor);
+    } else {
+        std::rotate(first, last - static_cast<std::ptrdiff_t>(k), last);
+        for (auto it = first; it != first + static_cast<std::ptrdiff_t>(k); ++it)
+            emptyRow(**it, ansiBackgroundColor);
+    }
+    moveContinuationFlags(start, length, k, direction);
+}
+
+void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount,
+                                                       uint64_t ansiBackgroundColor) {
+    if (rows.location >= rowCount()) return;
+    uint64_t start = rows.location;
+    uint64_t length = std::min(rows.length, rowCount() - start);
+    uint64_t k = std::min(length, amount);
+    if (k == 0) return;
+    TTScrollbackTextStorage* scrollback = screen_->scrollbackStorage();
+    for (uint64_t j = 0; j < k; ++j) {
+        TTAttributedString& line = *rows_[start + j];
+        if (scrollback) {
+            bool continued = start + j + 1 < rowCount() && wrappedIndices_.containsIndex(start + j + 1);
+            line.appendToStorageManager(scrollback, !continued);
+        }
+        emptyRow(line, ansiBackgroundColor);
+    }
+    auto first = rows_.begin() + static_cast<std::ptrdiff_t>(start);
+    std::rotate(first, first + static_cast<std::ptrdiff_t>(k), first + static_cast<std::ptrdiff_t>(length));
+    // A row that continued a row now in the scrollback keeps its flag: it continues the last line there.
+    moveContinuationFlags(start, length, k, TTShiftDirection::Up);
+
+    uint64_t scrollbackLines = scrollback ? scrollback->lineCount() : 0;
+    if (start + length < rowCount()) {
+        screen_->markLinesInRangeAsDirty({scrollbackLines, rowCount()});
+        screen_->setIsBlitSafe(false);
+    } else {
+        screen_->markLinesInRangeAsDirty({scrollbackLines + start, length});
+        screen_->setIsBlitSafe(true);
+    }
+}
+
+void TTActiveTextStorage::moveToStorageManager(TTScrollbackTextStorage* storage) {
+    for (uint64_t row = 0; row < rowCount(); ++row) {
+        bool continued = row + 1 < rowCount() && wrappedIndices_.containsIndex(row + 1);
+        if (storage) rows_[row]->appendToStorageManager(storage, !continued);
+        rows_[row]->deleteAllCharacters();
+    }
+    wrappedIndices_.removeAllIndexes();
+}

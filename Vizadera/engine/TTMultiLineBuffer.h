@@ -1,0 +1,115 @@
+#pragma once
+// One scrollback block: at most 0x20000 bytes of UTF-8 text with the byte offset of each line
+// start and the attribute runs covering the text.
+//
+// Lines dropped from the front are not moved out: the block keeps a dead head (bytes, line
+// entries and runs before the first live line), so dropping old lines costs what is dropped, not
+// the size of the block. Offsets stored in `lineOffsets` are physical (into `chars`); everything
+// the block answers is relative to its first live byte.
+//
+// A block handed to a background reflow is shared (its shared_ptr has other owners); the
+// scrollback then copies it before any change, so a reader on another thread never sees one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTVT100Attributes.h"
+
+class TTStorageScreen;
+
+class TTMultiLineBuffer {
+public:
+    static constexpr uint64_t kCapacity = 0x20000;
+    static constexpr uint64_t kUTF16CountUnknown = (uint64_t{1} << 63) - 1;
+
+    // Null when memory cannot be had.
+    static std::unique_ptr<TTMultiLineBuffer> create(uint64_t columnCount);
+    // A private copy of the live contents, for changing a block that someone else still reads.
+    std::unique_ptr<TTMultiLineBuffer> copy() const;
+
+    TTMultiLineBuffer(const TTMultiLineBuffer&) = delete;
+    TTMultiLineBuffer& operator=(const TTMultiLineBuffer&) = delete;
+
+    void reinitializeWithColumnCount(uint64_t columnCount);
+
+    uint64_t length() const { return chars_->count - head_; }
+    // Bytes the block holds including its dead head: what limits further appends.
+    uint64_t physicalLength() const { return chars_->count; }
+    uint64_t entryCount() const { return lineOffsets_->count - firstEntry_; }
+    uint64_t lineOffset(uint64_t entry) const { return offsetAt(firstEntry_ + entry) - head_; }
+    // Physical buffers, dead head included; for measuring and debugging.
+    const TTBuffer* chars() const { return chars_.get(); }
+    const TTBuffer* runs() const { return runs_.get(); }
+    const TTBuffer* lineOffsets() const { return lineOffsets_.get(); }
+
+    bool isTextWrapped() const { return isTextWrapped_; }
+    void setTextWrapped(bool wrapped) { isTextWrapped_ = wrapped; }
+    uint64_t columnCount() const { return columnCount_; }
+    void setColumnCount(uint64_t columnCount) { columnCount_ = columnCount; }
+    uint64_t utf16CharacterCount() const { return utf16CharacterCount_; }
+    void setUtf16CharacterCount(uint64_t count) { utf16CharacterCount_ = count; }
+
+    // Takes ownership of physical line offsets as a reflow produced them (wrapLineOffsets).
+    void setLineOffsets(TTBufferPtr offsets);
+
+    // The caller keeps the block within kCapacity.
+    void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+                              bool doesBeginLine);
+
+    // Where a sequential reader left off in the runs, so that the next line's first run is found
+    // without a walk from the start.
+    struct RunHint {
+        uint64_t index = 0;
+        uint64_t start = 0;  // physical
+        bool valid = false;
+    };
+    // Appends entry e in the line form (bytes and runs; no LF is added). A bad entry is logged and
+    // read as a 10-byte filler so that drawing goes on.
+    void getLine(uint64_t entry, TTBuffer* chars, TTBuffer* runs, RunHint* hint = nullptr) const;
+    // The first run whose end lies beyond a physical offset; answers its start and index.
+    uint64_t firstRunAtLineOffset(uint64_t offset, uint64_t* index, const RunHint* hint = nullptr) const;
+
+    // Keeps the first k entries (k < entryCount) and the bytes before entry k.
+    void truncateToLineLength(uint64_t k);
+    // Keeps the first m bytes.
+    void truncateToCharacterLength(uint64_t m);
+    // Drops the first k entries and their bytes (k < entryCount).
+    void deleteLinesFromBeginning(uint64_t k);
+
+    // New line starts for column count C, the first line going on at column startColumn: the
+    // offsets buffer (8-byte elements) is emptied and filled with them, in the physical form
+    // setLineOffsets takes. Answers the column where the last line ends. Reads the block only, so
+    // it may run on the reflow thread. A block with no line start is left alone (answers 0).
+    uint64_t wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
+                             const TTStorageScreen* screen, bool forceRewrap) const;
+    // The same applied to the block's own line starts.
+    uint64_t wrapToColumnCount(uint64_t columnCount, uint64_t startColumn, const TTStorageScreen* screen,
+                               bool forceRewrap);
+
+    std::string description() const;
+
+private:
+    TTMultiLineBuffer(TTBufferPtr chars, TTBufferPtr lineOffsets, TTBufferPtr runs, uint64_t columnCount);
+
+    uint64_t offsetAt(uint64_t physicalEntry) const {
+        return TTBufferElements<uint64_t>(lineOffsets_.get())[physicalEntry];
+    }
+    const TTAttributeRun* runAt(uint64_t index) const {
+        return TTBufferElements<TTAttributeRun>(runs_.get()) + index;
+    }
+    TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
+    uint64_t runsTotal() const;
+
+    TTBufferPtr chars_;
+    TTBufferPtr lineOffsets_;
+    TTBufferPtr runs_;
+    uint64_t head_ = 0;        // dead bytes at the front
+    uint64_t firstEntry_ = 0;  // dead entries at the front
+    uint64_t firstRun_ = 0;    // the run holding the first live byte, and its physical start
+    uint64_t firstRunStart_ = 0;
+    bool isTextWrapped_ = false;
+    uint64_t columnCount_;
+    uint64_t utf16CharacterCount_ = kUTF16CountUnknown;
+};

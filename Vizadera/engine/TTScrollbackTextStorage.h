@@ -1,0 +1,129 @@
+#pragma once
+// The history of a session: every row that left the top of the main screen, one line per row, in
+// 128 KiB blocks. A line without a closing LF was a soft-wrapped row and goes on in the next line.
+// Line numbers count from the oldest line kept.
+//
+// Blocks are shared_ptrs so that a background reflow can hold the ones it reads: a block with
+// other owners is never changed in place or reused; the storage copies it first, and spare blocks
+// still held elsewhere stay out of reuse.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTMultiLineBuffer.h"
+#include "Vizadera/engine/TTVT100Attributes.h"
+#include "host/foundation/TTIndexSet.h"
+
+class TTStorageScreen;
+
+class TTScrollbackTextStorage {
+public:
+    // One empty block and one spare; null when the first block cannot be made. screen is not
+    // owned and must outlive the storage.
+    static std::unique_ptr<TTScrollbackTextStorage> create(TTStorageScreen* screen);
+    TTScrollbackTextStorage(const TTScrollbackTextStorage&) = delete;
+    TTScrollbackTextStorage& operator=(const TTScrollbackTextStorage&) = delete;
+
+    uint64_t lineCount() const { return lineCount_; }
+    uint64_t characterCount() const { return characterCount_; }
+    uint64_t columnCount() const { return columnCount_; }
+    uint64_t bufferCount() const { return blocks_.size(); }
+    const TTMultiLineBuffer* bufferAtIndex(uint64_t index) const { return blocks_[index].get(); }
+    // Holds a block for a reader on another thread (the reflow): while held it is never changed or
+    // reused; the storage works on a copy instead.
+    std::shared_ptr<const TTMultiLineBuffer> retainedBufferAtIndex(uint64_t index) const {
+        return blocks_[index];
+    }
+    uint64_t freeListCount() const { return freeList_.size(); }
+
+    // Appends bytes with one set of attributes; doesBeginLine starts a new line.
+    void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+                              bool doesBeginLine);
+    // Appends line n in the line form; nothing for n >= lineCount. Sequential reads cost O(1).
+    void getLine(uint64_t line, TTBuffer* chars, TTBuffer* runs);
+
+    uint64_t sizeForLine(uint64_t line) const;
+    void setSize(uint64_t size, uint64_t line);
+    uint64_t markForLine(uint64_t line) const;
+    void setMark(uint64_t mark, uint64_t line);
+
+    // Keeps about the first n lines, dropping whole blocks from the end.
+    void truncateToLineLength(uint64_t n);
+    // Keeps exactly the first n lines.
+    void truncateToExactLineLength(uint64_t n);
+    // Keeps exactly the last n lines, renumbering them from 0 with their marks and sizes.
+    void truncateFromBeginningToExactLineLength(uint64_t n);
+    // Keeps about the last m bytes, dropping whole blocks from the front.
+    void truncateToCharacterLength(uint64_t m);
+    void clearStorageList();
+
+    // Reflows the last (about) n lines to C columns now; the storage's own column count stays.
+    void wrapLinesFromEnd(uint64_t n, uint64_t columnCount);
+    // Reflow of every stored row to a column count. Until the reflow runs on its own thread this is
+    // done at once, on the calling thread.
+    void setColumnCount(uint64_t columnCount);
+    void rewrapLines() { rewrapLinesToColumn(columnCount_); }
+    void rewrapLinesToColumn(uint64_t columnCount);
+
+    std::string description() const;
+    // Line count = total line entries - blocks marked as continued; a critical assertion if not.
+    void checkInvariants() const;
+
+private:
+    using Block = std::shared_ptr<TTMultiLineBuffer>;
+
+    TTScrollbackTextStorage(TTStorageScreen* screen, Block first);
+
+    TTMultiLineBuffer& lastBlock();
+    // The block at index i, copied first when a reflow still holds it.
+    TTMultiLineBuffer& mutableBlock(uint64_t index);
+    // Linked lines: entries of block i that begin a line.
+    uint64_t linesStartingIn(uint64_t index) const;
+
+    void initializeFreeList();
+    void growFreeList();
+    void shrinkFreeList();
+    void createBuffer();
+    void releaseStorageListHead();
+    void releaseStorageListTail();
+    void rewindCursor();
+    void truncateLineAttributes();
+    void truncateLineAttributesFromBeginningFrom(uint64_t oldCount, uint64_t newCount);
+    void afterStructuralChange();
+    // Block index and entry where line n begins (its first piece); false past the end.
+    bool locateLine(uint64_t line, uint64_t& block, uint64_t& entry);
+    // The line that entry 0 of block i belongs to.
+    uint64_t lineOfFirstEntry(uint64_t index) const;
+
+    // Line sizes and marks are kept by line number; a reflow moves the line breaks. Before it,
+    // each marked line at or after the first line of block firstBlock is anchored to the byte
+    // where its text starts; after it, the mark goes to the new line holding that byte (the
+    // first new row of its text).
+    struct LineAnchor {
+        uint64_t block;
+        uint64_t offset;
+    };
+    using AnchoredAttributes = std::vector<std::pair<TTIndexSet*, std::vector<LineAnchor>>>;
+    AnchoredAttributes anchorLineAttributes(uint64_t firstBlock);
+    void reanchorLineAttributes(const AnchoredAttributes& anchors, uint64_t firstBlock);
+    void recountCharacters();
+
+    TTStorageScreen* screen_;
+    std::vector<Block> blocks_;
+    std::deque<Block> freeList_;
+    uint64_t characterCount_ = 0;
+    uint64_t lineCount_ = 0;
+    uint64_t columnCount_;
+    TTIndexSet doubleHighTopLines_;
+    TTIndexSet doubleHighBottomLines_;
+    TTIndexSet doubleWideLines_;
+    TTIndexSet markBookmarkLines_;
+    TTIndexSet markPromptLines_;
+    uint64_t cursorIndex_ = 0;
+    uint64_t cursorOffsetIndex_ = 0;
+    TTMultiLineBuffer::RunHint cursorRunHint_;
+};
