@@ -343,6 +343,12 @@ TEST(TTShell, PseudoTerminalFailureIsReportedOnTheScreen) {
             setrlimit(RLIMIT_NOFILE, &lowered);
         }
     }
+    // Room for the terminal's two descriptors but not for the start-report pipe; the sanitizers
+    // also need two free descriptors once the failed shell is destroyed.
+    for (int i = 0; i < 2 && !fillers.empty(); ++i) {
+        close(fillers.back());
+        fillers.pop_back();
+    }
     ShellSession s;
     bool started = s.start({kSh, "-c", "exit 0"});
     for (int fd : fillers) close(fd);
