@@ -131,14 +131,16 @@ Throughput throughput(int sessions, uint64_t perSession) {
     return r;
 }
 
-// The machine's ceiling: the same children and terminals read by one thread with poll and
-// 64 KiB reads, no hand-off.
-double plainReader(int sessions, uint64_t perSession) {
+// The same children and terminals read without a session. The ceiling: one thread, as the I/O
+// thread is one, with poll and 64 KiB reads. For comparison: a thread per terminal in a blocking
+// loop, which spreads the kernel's work over the cores.
+enum class Reader { OneThread, ThreadPerTerminal };
+
+double plainReader(int sessions, uint64_t perSession, Reader kind) {
     struct Child {
         TTPseudoTerminal pty;
         pid_t pid;
         uint64_t bytes = 0;
-        bool done = false;
     };
     std::vector<Child> children;
     std::string script = "stty raw -echo; read go; exec head -c " + std::to_string(perSession) + " /dev/zero";
@@ -158,22 +160,39 @@ double plainReader(int sessions, uint64_t perSession) {
     }
     std::this_thread::sleep_for(200ms);  // let every child reach "read"
     auto started = Clock::now();
-    for (auto& c : children) (void)!write(c.pty.master.get(), "\n", 1);
-    std::vector<char> buffer(65536);
-    size_t open = children.size();
-    std::vector<struct pollfd> fds(children.size());
-    while (open > 0) {
-        for (size_t i = 0; i < children.size(); ++i)
-            fds[i] = {children[i].done ? -1 : children[i].pty.master.get(), POLLIN, 0};
-        poll(fds.data(), fds.size(), -1);
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (!fds[i].revents || children[i].done) continue;
-            ssize_t n = read(children[i].pty.master.get(), buffer.data(), buffer.size());
-            if (n > 0) {
-                children[i].bytes += static_cast<uint64_t>(n);
-            } else {
-                children[i].done = true;
-                --open;
+    if (kind == Reader::ThreadPerTerminal) {
+        std::vector<std::thread> readers;
+        for (auto& c : children) {
+            (void)!write(c.pty.master.get(), "\n", 1);
+            readers.emplace_back([&c] {
+                std::vector<char> buffer(65536);
+                for (;;) {
+                    ssize_t n = read(c.pty.master.get(), buffer.data(), buffer.size());
+                    if (n <= 0) break;
+                    c.bytes += static_cast<uint64_t>(n);
+                }
+            });
+        }
+        for (auto& t : readers) t.join();
+    } else {
+        for (auto& c : children) (void)!write(c.pty.master.get(), "\n", 1);
+        std::vector<char> buffer(65536);
+        std::vector<bool> done(children.size(), false);
+        size_t open = children.size();
+        std::vector<struct pollfd> fds(children.size());
+        while (open > 0) {
+            for (size_t i = 0; i < children.size(); ++i)
+                fds[i] = {done[i] ? -1 : children[i].pty.master.get(), POLLIN, 0};
+            poll(fds.data(), fds.size(), -1);
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (!fds[i].revents || done[i]) continue;
+                ssize_t n = read(children[i].pty.master.get(), buffer.data(), buffer.size());
+                if (n > 0) {
+                    children[i].bytes += static_cast<uint64_t>(n);
+                } else {
+                    done[i] = true;
+                    --open;
+                }
             }
         }
     }
@@ -320,18 +339,20 @@ int main(int argc, char** argv) {
     const uint64_t perSession[] = {64 * kMiB, 64 * kMiB, 16 * kMiB};
     const int sessions[] = {1, 8, 50};
     for (int i = 0; i < 3 && wanted("throughput"); ++i) {
-        double ceiling = 0;
+        double ceiling = 0, parallel = 0;
         Throughput best;
         for (int run = 0; run < 3; ++run) {
-            ceiling = std::max(ceiling, plainReader(sessions[i], perSession[i]));
+            ceiling = std::max(ceiling, plainReader(sessions[i], perSession[i], Reader::OneThread));
+            parallel = std::max(parallel, plainReader(sessions[i], perSession[i], Reader::ThreadPerTerminal));
             Throughput t = throughput(sessions[i], perSession[i]);
             if (t.mbps > best.mbps) best = t;
         }
-        std::printf("  %2d session(s) x %2llu MiB: %7.1f MiB/s = %3.0f %% of the plain reader's %7.1f MiB/s; "
-                    "%.1f hand-offs/MiB, %.0f polls/MiB, I/O thread CPU %.2f s in %.2f s\n",
+        std::printf("  %2d session(s) x %2llu MiB: %7.1f MiB/s = %3.0f %% of one plain reader's %7.1f MiB/s "
+                    "(a reader per terminal: %.1f MiB/s); %.1f hand-offs/MiB, %.0f polls/MiB, "
+                    "I/O thread CPU %.2f s in %.2f s\n",
                     sessions[i], static_cast<unsigned long long>(perSession[i] / kMiB), best.mbps,
-                    100.0 * best.mbps / ceiling, ceiling, best.handOffsPerMiB, best.pollsPerMiB, best.cpuSeconds,
-                    best.wallSeconds);
+                    100.0 * best.mbps / ceiling, ceiling, parallel, best.handOffsPerMiB, best.pollsPerMiB,
+                    best.cpuSeconds, best.wallSeconds);
     }
     if (wanted("flow")) {
         std::printf("Flow control:\n");

@@ -343,8 +343,8 @@ TEST(TTShell, PseudoTerminalFailureIsReportedOnTheScreen) {
             setrlimit(RLIMIT_NOFILE, &lowered);
         }
     }
-    // Two left: the terminal pair opens, the start-report pipe cannot; the sanitizers' own checks
-    // also need a pipe while the failed shell is destroyed.
+    // Room for the terminal's two descriptors but not for the start-report pipe; the sanitizers
+    // also need two free descriptors once the failed shell is destroyed.
     for (int i = 0; i < 2 && !fillers.empty(); ++i) {
         close(fillers.back());
         fillers.pop_back();
