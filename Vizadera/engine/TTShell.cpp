@@ -8,6 +8,7 @@
 #include "Vizadera/engine/TTShellLaunch.h"
 #include "Vizadera/engine/TTShellTerminalModes.h"
 #include "Vizadera/engine/TTShellTabController.h"
+#include "Vizadera/engine/TTUUID.h"
 #include "host/foundation/TTLog.h"
 #include "host/system/TTPseudoTerminal.h"
 
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -80,24 +80,6 @@ void writeAll(int fd, const char* bytes, size_t length) {
     _exit(1);
 }
 
-// The text form of a new random session identifier.
-std::string newSessionIdentifier() {
-    uint8_t raw[16] = {};
-    size_t got = 0;
-    while (got < sizeof raw) {
-        ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
-        else if (errno != EINTR) break;
-    }
-    raw[6] = static_cast<uint8_t>((raw[6] & 0x0F) | 0x40);
-    raw[8] = static_cast<uint8_t>((raw[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", raw[0],
-                  raw[1], raw[2], raw[3], raw[4], raw[5], raw[6], raw[7], raw[8], raw[9], raw[10], raw[11], raw[12],
-                  raw[13], raw[14], raw[15]);
-    return text;
-}
-
 bool isValidUTF8(const std::vector<uint8_t>& bytes) {
     size_t i = 0, n = bytes.size();
     while (i < n) {
@@ -149,7 +131,11 @@ std::shared_ptr<TTShell> TTShell::create(TTShellOutputTarget* target, TTShellPro
     shell->controller_ = controller;
     shell->setProfile(profile);
     shell->sessionClassID_ = sessionClass;
-    shell->sessionRestorationID_ = restoreSession.empty() ? newSessionIdentifier() : restoreSession;
+    if (!restoreSession.empty()) {
+        shell->sessionRestorationID_ = restoreSession;
+    } else if (const auto identifier = TTUUID::UUID()) {
+        shell->sessionRestorationID_ = identifier->string();
+    }
     if (!shell->start(customShell, workingDirectoryURL)) return nullptr;
     return shell;
 }

@@ -1,6 +1,7 @@
 #include "ShellSession.h"
 
 #include "Vizadera/engine/TTIOManager.h"
+#include "Vizadera/engine/TTUUID.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ TEST(TTShell, StartsOnATerminalWithTheSessionEnvironment) {
     EXPECT_GT(s.shell->pid(), 0);
     EXPECT_TRUE(s.shell->isRunning());
     ASSERT_TRUE(s.waitForOutput(">"));
+    EXPECT_TRUE(TTUUID::initWithString(s.shell->sessionRestorationID())) << s.shell->sessionRestorationID();
     std::string expected = "<xterm-256color|Velmora_Terminal|" + s.shell->sessionRestorationID() + "|";
     EXPECT_NE(s.output.find(expected), std::string::npos) << s.output;
     EXPECT_NE(s.output.find("|" + s.shell->ptyPath() + ">"), std::string::npos) << s.output;
