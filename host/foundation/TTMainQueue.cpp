@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 #include "host/foundation/TTGuardedCall.h"
 #include "host/foundation/TTLog.h"
@@ -26,9 +27,54 @@ bool TTMainQueue::isMainThread() {
 
 bool TTMainQueue::hasMainLoop() { return QCoreApplication::instance() != nullptr; }
 
+namespace {
+
+// Other threads (the child-exit and I/O threads) may queue work while the application is being
+// destroyed at the end of the program. Its destructor first runs Qt's post routines: ours closes
+// the queue under the lock that every hand-off holds while it posts, so none reaches a dying object.
+struct Closing {
+    std::mutex lock;
+    QCoreApplication* open = nullptr;    // the application whose post routine is registered
+    QCoreApplication* closed = nullptr;  // the application being destroyed (compared, never used)
+    bool ended = false;
+};
+
+Closing& closing() {
+    static auto* state = new Closing();  // outlives every static destructor
+    return *state;
+}
+
+void closeMainQueue() {
+    Closing& state = closing();
+    std::lock_guard guard(state.lock);
+    state.closed = state.open;
+    state.open = nullptr;
+    state.ended = true;
+}
+
+}  // namespace
+
 void TTMainQueue::async(std::function<void()> function) {
-    QCoreApplication* app = mainLoop();
-    if (!app) return;
+    Closing& state = closing();
+    std::lock_guard guard(state.lock);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app == state.closed) {
+        // After the application has gone, work queued by the last threads is dropped quietly: the
+        // program may be exiting, and the log's own state with it.
+        if (!state.ended)
+            TTLog(TTLogLevel::Error, "main queue: no QCoreApplication; a queued function was dropped");
+        return;
+    }
+    if (app != state.open) {
+        qAddPostRoutine(closeMainQueue);
+        // A later application may be made at the same address.
+        QObject::connect(app, &QObject::destroyed, [] {
+            Closing& state = closing();
+            std::lock_guard guard(state.lock);
+            state.closed = nullptr;
+        });
+        state.open = app;
+    }
     QMetaObject::invokeMethod(
         app, [function = std::move(function)] { TTPerformGuarded("main queue", function); }, Qt::QueuedConnection);
 }
