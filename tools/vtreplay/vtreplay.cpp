@@ -3,12 +3,15 @@
 //
 //   vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE
 //   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE
+//   vtreplay [--rows R] [--columns C] [--scrollback] --command "CMD ARGS"
 //
 // Output: with --scrollback every scrollback line, then "--"; then every row (trailing spaces
 // removed, each tab run one tab); then "cursor ROW COLUMN" (0-based); then "replies " and the
 // bytes sent back in lower-case hex. --bench instead decodes the file N times (default 5) and
 // prints "MB/s X", the median of the runs. --keys then encodes the events listed in EVENTS and
-// prints one line for each (format in VTReplayKeys.h).
+// prints one line for each (format in VTReplayKeys.h). --command runs the command in a real
+// session instead of reading a file and prints its screen the same way once it has ended
+// (VTReplayCommand.h).
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -29,7 +32,9 @@
 #include "Vizadera/engine/TTStandInTabController.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
+#include "tools/vtreplay/VTReplayCommand.h"
 #include "tools/vtreplay/VTReplayKeys.h"
+#include "tools/vtreplay/VTReplayPrint.h"
 
 #include <iostream>
 
@@ -44,12 +49,14 @@ struct Options {
     int repeat = 5;
     std::string file;
     std::string keys;
+    std::string command;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE\n"
-                 "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE\n");
+                 "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE\n"
+                 "       vtreplay [--rows R] [--columns C] [--scrollback] --command \"CMD ARGS\"\n");
     std::exit(2);
 }
 
@@ -76,6 +83,9 @@ Options parse(int argc, char** argv) {
             o.chunk = number(next(), 1);
         } else if (a == "--keys") {
             o.keys = next();
+        } else if (a == "--command") {
+            o.command = next();
+            if (o.command.empty()) usage();
         } else if (a == "--scrollback") {
             o.scrollback = true;
         } else if (a == "--bench") {
@@ -90,7 +100,11 @@ Options parse(int argc, char** argv) {
             usage();
         }
     }
-    if (o.file.empty()) usage();
+    if (!o.command.empty()) {
+        if (!o.file.empty() || o.bench || !o.keys.empty()) usage();
+    } else if (o.file.empty()) {
+        usage();
+    }
     return o;
 }
 
@@ -110,14 +124,6 @@ struct Session {
             std::vector<uint8_t> text = converter.decodeData(piece);
             emulator.decodeData(std::span<uint8_t>(text));
         }
-    }
-
-    std::string lineText(uint64_t line) {
-        TTBufferPtr chars(TTBufferCreate(1));
-        screen->getLineCollapsingTabs(line, chars.get());
-        std::string text(reinterpret_cast<const char*>(chars->bytes), chars->count);
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        return text;
     }
 
     std::shared_ptr<TTObject> profile;
@@ -149,6 +155,8 @@ bool readEvents(const std::string& path, std::vector<VTReplayEvent>& events) {
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     QCoreApplication application(argc, argv);
+    if (!options.command.empty())
+        return VTReplayRunCommand(options.command, options.rows, options.columns, options.scrollback);
 
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
@@ -176,21 +184,7 @@ int main(int argc, char** argv) {
 
     Session session(options);
     session.feed(data, options.chunk);
-    TTLogicalScreen& screen = *session.screen;
-    const uint64_t scrollbackLines = screen.scrollbackLineCount();
-    if (options.scrollback) {
-        for (uint64_t line = 0; line < scrollbackLines; ++line)
-            std::printf("%s\n", session.lineText(line).c_str());
-        std::printf("--\n");
-    }
-    for (uint64_t row = 0; row < screen.rowCount(); ++row) {
-        std::printf("%s\n", session.lineText(scrollbackLines + row).c_str());
-    }
-    std::printf("cursor %llu %llu\n", static_cast<unsigned long long>(screen.cursorLine()),
-                static_cast<unsigned long long>(screen.cursorColumn()));
-    std::printf("replies ");
-    for (uint8_t byte : session.controller.replies()) std::printf("%02x", byte);
-    std::printf("\n");
+    VTReplayPrintScreen(*session.screen, options.scrollback, session.controller.replies());
     if (!options.keys.empty()) {
         std::fflush(stdout);
         VTReplayEncodeEvents(events, session.emulator, session.controller, std::cout);
