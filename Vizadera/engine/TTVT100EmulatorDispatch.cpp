@@ -31,6 +31,24 @@ inline size_t continuationsAt(const uint8_t* bytes, size_t i, size_t length) {
     return n;
 }
 
+// The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F).
+inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    while (i + 8 <= length) {
+        uint64_t x;
+        std::memcpy(&x, bytes + i, 8);
+        // Bytes below 0x20 (their high bit clear) and bytes equal to 0x7F.
+        const uint64_t below = (x - 0x20 * ones) & ~x & highs;
+        const uint64_t y = x ^ (0x7F * ones);
+        const uint64_t del = (y - ones) & ~y & highs;
+        if (below | del) break;
+        i += 8;
+    }
+    while (i < length && bytes[i] >= 0x20 && bytes[i] != 0x7F) ++i;
+    return i;
+}
+
 }  // namespace
 
 std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
@@ -46,16 +64,30 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     const uint8_t* bytes = data.data();
     const size_t length = data.size();
     size_t i = 0;
+    // The table stays in a register while parameter bytes are collected, which need no dispatch.
+    const TTVT100ActionTable* table = _stateTable;
     while (i < length) {
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
             printTranslated(byte);
             ++i;
+            table = _stateTable;
             continue;
         }
-        const uint8_t action = TTVT100Action(*_stateTable, byte);
+        const uint8_t action = TTVT100Action(*table, byte);
+        if (action == 16) {
+            parameterDigit(static_cast<uint8_t>(byte - '0'));
+            ++i;
+        } else if (action == 17) {
+            nextParameter();
+            ++i;
+        } else {
+            _state = action;
+            i += performAction(action, bytes, i, length);
+            table = _stateTable;
+            continue;
+        }
         _state = action;
-        i += performAction(action, bytes, i, length);
     }
     center.post(TTEmulatorDidDecodeData, this);
 }
@@ -185,8 +217,13 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     if (singleShift) _savedCharSetForShift = rememberedSet;
 
     size_t j = i;
-    if (identity && !singleShift) {
-        // The hot path: only the table lookup per byte.
+    if (identity && !singleShift && &table == &TTVT100StateTable(TTVT100State::Ground)) {
+        // The hot path. In the ground state every byte but the C0 controls and DEL prints, so
+        // the run ends at the first of those; eight bytes are tested at a time.
+        j = groundRunEnd(bytes, i, length);
+        _state = j < length ? TTVT100Action(table, bytes[j]) : uint8_t{TTActionPrint};
+    } else if (identity && !singleShift) {
+        // Only the table lookup per byte.
         for (;;) {
             while (j < length) {
                 const uint8_t c = bytes[j];

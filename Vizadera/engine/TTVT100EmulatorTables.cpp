@@ -70,15 +70,13 @@ constexpr TTVT100ActionTable kVT52Row = parse(
 constexpr TTVT100ActionTable kVT52Column = parse(
     "00-7F->80", 80);
 
-constexpr TTVT100ActionTable kTables[] = {
-    kGround,       kEscape,     kControl,      kPrivate,   kSecondary,   kDesignate,
-    kDesignatePercent, kControlSpace, kEscapeHash, kControlBang, kOSCParameter, kOSCString,
-    kOSCEscape,    kVT52Ground, kVT52Escape,   kVT52Row,   kVT52Column,
-};
-static_assert(std::size(kTables) == static_cast<size_t>(TTVT100State::Count));
 static_assert(kGround[0x41] == TTActionPrint && kGround[0x1B] == 3 && kGround[128] == TTActionPrint);
 static_assert(kControl[0x62] == 101 && kOSCString[128] == TTActionOSCText && kVT52Row[0x20] == 79);
 
 }  // namespace
 
-const TTVT100ActionTable& TTVT100StateTable(TTVT100State state) { return kTables[static_cast<size_t>(state)]; }
+constinit const TTVT100ActionTable TTVT100StateTables[] = {
+    kGround,       kEscape,     kControl,      kPrivate,   kSecondary,   kDesignate,
+    kDesignatePercent, kControlSpace, kEscapeHash, kControlBang, kOSCParameter, kOSCString,
+    kOSCEscape,    kVT52Ground, kVT52Escape,   kVT52Row,   kVT52Column,
+};

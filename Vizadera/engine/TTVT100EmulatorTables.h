@@ -3,6 +3,7 @@
 // 0x00-0x7F, and entry 128 for every byte from 0x80 up).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 using TTVT100ActionTable = std::array<uint8_t, 129>;
@@ -28,7 +29,11 @@ enum class TTVT100State : uint8_t {
     Count
 };
 
-const TTVT100ActionTable& TTVT100StateTable(TTVT100State state);
+extern const TTVT100ActionTable TTVT100StateTables[static_cast<size_t>(TTVT100State::Count)];
+
+inline const TTVT100ActionTable& TTVT100StateTable(TTVT100State state) {
+    return TTVT100StateTables[static_cast<size_t>(state)];
+}
 
 // The action of a byte in a table.
 inline uint8_t TTVT100Action(const TTVT100ActionTable& table, uint8_t byte) {
