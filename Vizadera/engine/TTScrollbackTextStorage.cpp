@@ -356,6 +356,7 @@ void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount)
         --first;
         lines += blocks_[first]->entryCount() - (blocks_[first]->isTextWrapped() ? 1 : 0);
     }
+    AnchoredAttributes anchors = anchorLineAttributes(first);
     uint64_t column = 0;
     for (uint64_t i = first; i < blocks_.size(); ++i) {
         TTMultiLineBuffer& block = mutableBlock(i);
@@ -363,6 +364,7 @@ void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount)
         column = block.wrapToColumnCount(columnCount, column, screen_, true);
         lineCount_ = lineCount_ + block.entryCount() - before;
     }
+    reanchorLineAttributes(anchors, first);
     if (screen_) screen_->truncateUnicharOffsetCacheAtLine(0);
     rewindCursor();
 #if HALVEX_CHECKS
@@ -375,6 +377,7 @@ void TTScrollbackTextStorage::setColumnCount(uint64_t columnCount) {
 }
 
 void TTScrollbackTextStorage::rewrapLinesToColumn(uint64_t columnCount) {
+    AnchoredAttributes anchors = anchorLineAttributes(0);
     uint64_t column = 0;
     for (uint64_t i = 0; i < blocks_.size(); ++i) {
         TTMultiLineBuffer& block = mutableBlock(i);
@@ -382,11 +385,64 @@ void TTScrollbackTextStorage::rewrapLinesToColumn(uint64_t columnCount) {
         column = block.wrapToColumnCount(columnCount, column, screen_, true);
         lineCount_ = lineCount_ + block.entryCount() - before;
     }
+    reanchorLineAttributes(anchors, 0);
     columnCount_ = columnCount;
     rewindCursor();
 #if HALVEX_CHECKS
     checkInvariants();
 #endif
+}
+
+uint64_t TTScrollbackTextStorage::lineOfFirstEntry(uint64_t index) const {
+    uint64_t line = 0;
+    for (uint64_t i = 0; i < index; ++i) line += linesStartingIn(i);
+    // Entry 0 of a block that continues the previous one belongs to that block's last line.
+    if (index > 0 && blocks_[index - 1]->isTextWrapped() && blocks_[index]->entryCount() > 0) line -= 1;
+    return line;
+}
+
+TTScrollbackTextStorage::AnchoredAttributes TTScrollbackTextStorage::anchorLineAttributes(uint64_t firstBlock) {
+    AnchoredAttributes anchors;
+    if (firstBlock >= blocks_.size()) return anchors;
+    uint64_t firstLine = lineOfFirstEntry(firstBlock);
+    TTRange moved{firstLine, TTNotFound - firstLine};
+    for (TTIndexSet* set : {&doubleHighTopLines_, &doubleHighBottomLines_, &doubleWideLines_,
+                            &markBookmarkLines_, &markPromptLines_}) {
+        std::vector<LineAnchor> lines;
+        for (uint64_t line : set->subsetWithIndexesInRange(moved)) {
+            uint64_t index, entry;
+            if (!locateLine(line, index, entry)) continue;
+            lines.push_back({index, blocks_[index]->lineOffset(entry)});
+        }
+        set->removeIndexesInRange(moved);
+        anchors.emplace_back(set, std::move(lines));
+    }
+    return anchors;
+}
+
+void TTScrollbackTextStorage::reanchorLineAttributes(const AnchoredAttributes& anchors, uint64_t firstBlock) {
+    if (anchors.empty()) return;
+    std::vector<uint64_t> firstLines(blocks_.size(), 0);
+    uint64_t starting = 0;  // lines that begin in the blocks before i
+    for (uint64_t i = 0; i < blocks_.size(); ++i) {
+        bool continued = i > 0 && blocks_[i - 1]->isTextWrapped() && blocks_[i]->entryCount() > 0;
+        firstLines[i] = starting - (continued ? 1 : 0);
+        starting += linesStartingIn(i);
+    }
+    for (const auto& [set, lines] : anchors) {
+        for (const LineAnchor& anchor : lines) {
+            const TTMultiLineBuffer& block = *blocks_[anchor.block];
+            // The last entry that starts at or before the anchor's byte.
+            uint64_t low = 0, high = block.entryCount();
+            while (high - low > 1) {
+                uint64_t middle = low + (high - low) / 2;
+                if (block.lineOffset(middle) <= anchor.offset) low = middle; else high = middle;
+            }
+            uint64_t line = firstLines[anchor.block] + low;
+            if (line < lineCount_) set->addIndex(line);
+        }
+    }
+    rewindCursor();
 }
 
 // --- Debugging --------------------------------------------------------------------------------

@@ -96,6 +96,20 @@ private:
     void afterStructuralChange();
     // Block index and entry where line n begins (its first piece); false past the end.
     bool locateLine(uint64_t line, uint64_t& block, uint64_t& entry);
+    // The line that entry 0 of block i belongs to.
+    uint64_t lineOfFirstEntry(uint64_t index) const;
+
+    // Line sizes and marks are kept by line number; a reflow moves the line breaks. Before it,
+    // each marked line at or after the first line of block firstBlock is anchored to the byte
+    // where its text starts; after it, the mark goes to the new line holding that byte (the
+    // first new row of its text).
+    struct LineAnchor {
+        uint64_t block;
+        uint64_t offset;
+    };
+    using AnchoredAttributes = std::vector<std::pair<TTIndexSet*, std::vector<LineAnchor>>>;
+    AnchoredAttributes anchorLineAttributes(uint64_t firstBlock);
+    void reanchorLineAttributes(const AnchoredAttributes& anchors, uint64_t firstBlock);
     void recountCharacters();
 
     TTStorageScreen* screen_;
