@@ -275,6 +275,7 @@ bool TTVT100Emulator::checkInvariants(std::string* failure) const {
     if (_columnCount != std::max<uint64_t>(1, _screen->columnCount())) return fail("stale column count");
     if (_operatingSystemCommand.size() > kMaxOperatingSystemCommandLength) return fail("command text past its cap");
     if (_currentCharSet > 4 || _selectedCharSet > 3) return fail("character set out of range");
+    if (!checkCharacterSetInvariants(failure)) return false;
     if (_screen->cursorLine() >= rows || _screen->cursorColumn() >= _screen->columnCount()) {
         return fail("cursor outside the screen");
     }
