@@ -4,15 +4,21 @@
 // controller implements it; TTStandInTabController serves tools and tests until then.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "Vizadera/engine/TTEmulatorWindow.h"
 
+class TTEmulatorScreen;
 class TTObject;
 
 class TTEmulatorTabController {
 public:
     virtual ~TTEmulatorTabController() = default;
+
+    // The tab's screen (as the emulator drives it) and profile, read once when the emulator is made.
+    virtual std::shared_ptr<TTEmulatorScreen> emulatorScreen() = 0;
+    virtual std::shared_ptr<TTObject> profile() = 0;
 
     // Writes a reply to the tab's shell; dropped when the tab has none or it has ended.
     virtual void writeData(std::span<const uint8_t> bytes) = 0;

@@ -39,6 +39,12 @@ TTVT100Emulator::TTVT100Emulator(TTEmulatorTabController* controller, std::share
     _screenSavedWrapState = _screen->autoWrap();
 }
 
+std::unique_ptr<TTVT100Emulator> TTVT100Emulator::createWithController(TTEmulatorTabController& controller) {
+    std::shared_ptr<TTEmulatorScreen> screen = controller.emulatorScreen();
+    if (!screen) return nullptr;
+    return std::make_unique<TTVT100Emulator>(&controller, std::move(screen), controller.profile());
+}
+
 TTVT100Emulator::~TTVT100Emulator() {
     setObserversForLogicalScreen(false);
     setProfile(nullptr);

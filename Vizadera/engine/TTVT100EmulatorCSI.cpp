@@ -150,6 +150,7 @@ void TTVT100Emulator::horizontalTab() {
     } else if (col < target) {
         const std::vector<uint8_t> spaces(target - col, ' ');
         writeText(spaces.data(), spaces.size());
+        _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;  // a tab is no base for marks
     }
     _currentAttributes.tab = 0;
 }

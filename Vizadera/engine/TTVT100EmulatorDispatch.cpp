@@ -103,6 +103,7 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
         break;
     }
 
+    if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
     bool toGround = true;
     switch (action) {
@@ -265,11 +266,22 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
         }
     }
 
-    handlePendingWrap();
-    if (j > i) {
-        const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
-        writeText(run, j - i);
-        rememberLastCharacter(run, j - i, false);
+    const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
+    size_t runLength = j - i;
+    if (runLength > 0 && run[0] >= 0x80) {
+        // Marks split from their base by a chunk boundary still join it, also at the margin;
+        // marks with no base of theirs go, as they would have in one write with their base.
+        const size_t marks = leadingMarksLength(run, runLength);
+        if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
+            if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
+            run += marks;
+            runLength -= marks;
+        }
+    }
+    if (runLength > 0) {
+        handlePendingWrap();
+        writeText(run, runLength);
+        rememberLastCharacter(run, runLength, false);
     }
     if (singleShift && _state != TTActionPrintTranslated) {
         _currentCharSet = rememberedSet;
@@ -306,33 +318,66 @@ void TTVT100Emulator::handlePendingWrap() {
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
     const TTDisplayPosition at = _screen->cursorPosition();
-    TTDisplayPosition end = _modes.insertMode
-                                ? _screen->insertUTF8Characters(bytes, length, _currentAttributes, at)
-                                : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at);
-    if (!_screen->autoWrap() && end.column >= _screen->columnCount() && end.line == at.line) {
-        // Without wrapping the screen keeps what fits; the last character belongs in the last
-        // column, so that the result does not depend on where the chunks split.
-        size_t start = length;
-        int width = 0;
-        for (int guard = 0; guard < 32 && start > 0 && width == 0; ++guard) {
-            size_t c = start - 1;
-            while (c > 0 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
-            uint64_t offset = c;
-            const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
-            width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
-            start = c;
-        }
-        const uint64_t columns = _screen->columnCount();
-        if (width > 0 && static_cast<uint64_t>(width) <= columns && start < length) {
-            const TTDisplayPosition last{at.line, columns - static_cast<uint64_t>(width)};
-            end = _screen->overwriteUTF8Characters(bytes + start, length - start, _currentAttributes, last);
-        }
+    if (!_screen->autoWrap()) {
+        placeCursor(writeWithoutWrapping(bytes, length, at));
+        return;
     }
-    placeCursor(end);
+    placeCursor(_modes.insertMode ? _screen->insertUTF8Characters(bytes, length, _currentAttributes, at)
+                                  : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at));
+}
+
+TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at) {
+    // What fits goes in as usual. Every character past the margin then lands in the last
+    // column, each over the one before, as if it had come on its own: so what the row ends with
+    // never depends on where the chunks split. Only the last wide one and the last one can
+    // still show.
+    const uint64_t columns = _screen->columnCount();
+    auto widthOf = [this](char32_t c) { return _screen->logicalWidthForCharacter(c); };
+    uint64_t column = at.column;
+    uint64_t offset = 0;
+    while (offset < length) {
+        const TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
+        if (column + static_cast<uint64_t>(cell.width) > columns) break;
+        column += static_cast<uint64_t>(cell.width);
+        offset = cell.end;
+    }
+    TTDisplayPosition end = at;
+    if (offset > 0) {
+        end = _modes.insertMode ? _screen->insertUTF8Characters(bytes, offset, _currentAttributes, at)
+                                : _screen->overwriteUTF8Characters(bytes, offset, _currentAttributes, at);
+    }
+    if (offset == length) return end;
+
+    TTTextCell last{}, lastWide{};
+    uint64_t lastStart = 0, lastWideStart = 0;
+    bool hasWide = false;
+    while (offset < length) {
+        const TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
+        if (cell.width > 0 && static_cast<uint64_t>(cell.width) <= columns) {
+            if (cell.width > 1) {
+                hasWide = true;
+                lastWide = cell;
+                lastWideStart = offset;
+            }
+            last = cell;
+            lastStart = offset;
+        }
+        offset = cell.end;
+    }
+    if (last.width == 0) return end;
+    if (hasWide && lastWideStart != lastStart) {
+        _screen->overwriteUTF8Characters(bytes + lastWideStart, lastWide.end - lastWideStart, _currentAttributes,
+                                         {at.line, columns - static_cast<uint64_t>(lastWide.width)});
+    }
+    _screen->overwriteUTF8Characters(bytes + lastStart, last.end - lastStart, _currentAttributes,
+                                     {at.line, columns - static_cast<uint64_t>(last.width)});
+    return {at.line, columns};
 }
 
 void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
     const uint64_t c = _columnCount;
+    _marksJoinLastCharacter = position.column >= c;
+    _lastPrintEndedAtCursor = true;
     if (position.column > c) {
         setCursorColumn(c);
     } else if (position.column == c) {
@@ -345,15 +390,67 @@ void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
 }
 
 void TTVT100Emulator::rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
-    // The last code point of the run, with a base character before trailing continuation bytes.
-    size_t start = length - 1;
-    while (start > 0 && TTUnicodeIsUTF8ContinuationByte(bytes[start]) && length - start < _lastPrintedCharacter.size()) {
-        --start;
+    int width = 0;
+    size_t start = lastCharacterStart(bytes, length, &width);
+    if (width == 0 && _lastPrintedLength + length <= _lastPrintedCharacter.size()) {
+        // Only marks: they went onto the character before them.
+        std::memcpy(_lastPrintedCharacter.data() + _lastPrintedLength, bytes, length);
+        _lastPrintedLength = static_cast<uint8_t>(_lastPrintedLength + length);
+        return;
     }
-    const size_t n = std::min(length - start, _lastPrintedCharacter.size());
-    std::memcpy(_lastPrintedCharacter.data(), bytes + start, n);
-    _lastPrintedLength = static_cast<uint8_t>(n);
+    if (length - start > _lastPrintedCharacter.size()) {
+        start = length - _lastPrintedCharacter.size();
+        while (start < length && TTUnicodeIsUTF8ContinuationByte(bytes[start])) ++start;
+    }
+    std::memcpy(_lastPrintedCharacter.data(), bytes + start, length - start);
+    _lastPrintedLength = static_cast<uint8_t>(length - start);
     _lastPrintedCustom = custom;
+    _lastPrintedAttributes = _currentAttributes;
+}
+
+size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const {
+    size_t start = length;
+    *width = 0;
+    // A base and at most a few dozen marks after it; a longer run of marks counts from its end.
+    for (int guard = 0; guard < 32 && start > 0 && *width == 0; ++guard) {
+        size_t c = start - 1;
+        while (c > 0 && start - c < 6 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
+        uint64_t offset = c;
+        const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
+        *width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
+        start = c;
+    }
+    return start;
+}
+
+size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) const {
+    uint64_t offset = 0;
+    while (offset < length && bytes[offset] >= 0x80) {
+        uint64_t next = offset;
+        const char32_t ch = TTUnicodeNextUTF8(bytes, length, next);
+        if (_screen->logicalWidthForCharacter(ch) != 0) break;
+        offset = next;
+    }
+    return offset;
+}
+
+void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t length) {
+    if (_lastPrintedLength == 0 || _lastPrintedLength + length > _lastPrintedCharacter.size()) return;
+    int width = 0;
+    lastCharacterStart(_lastPrintedCharacter.data(), _lastPrintedLength, &width);
+    const uint64_t columns = _screen->columnCount();
+    if (width <= 0 || static_cast<uint64_t>(width) > columns) return;
+    std::memcpy(_lastPrintedCharacter.data() + _lastPrintedLength, marks, length);
+    _lastPrintedLength = static_cast<uint8_t>(_lastPrintedLength + length);
+    // The cursor stays where it is, and so does a pending wrap.
+    const bool pending = _isCursorInMargin;
+    const TTDisplayPosition cursor = _screen->cursorPosition();
+    TTVT100Attributes attributes = _lastPrintedAttributes;
+    if (_lastPrintedCustom) attributes.custom = 1;
+    _screen->overwriteUTF8Characters(_lastPrintedCharacter.data(), _lastPrintedLength, attributes,
+                                     {cursor.line, columns - static_cast<uint64_t>(width)});
+    _screen->setCursorPosition(cursor);
+    _isCursorInMargin = pending;
 }
 
 // --- Parameters ----------------------------------------------------------------------------------

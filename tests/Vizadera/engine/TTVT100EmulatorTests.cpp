@@ -63,6 +63,20 @@ protected:
     std::unique_ptr<TTVT100Emulator> emulator;
 };
 
+TEST(EmulatorCreation, TakesScreenAndProfileFromTheController) {
+    TTStandInTabController empty;
+    EXPECT_EQ(TTVT100Emulator::createWithController(empty), nullptr);
+    auto screen = std::make_shared<TestEmulatorScreen>(3, 10);
+    TTStandInTabController controller(screen, TTProfile::create());
+    auto emulator = TTVT100Emulator::createWithController(controller);
+    ASSERT_NE(emulator, nullptr);
+    EXPECT_EQ(emulator->profile(), controller.profile());
+    std::vector<uint8_t> bytes{'\033', '[', '5', 'n', 'h', 'i'};
+    emulator->decodeData(std::span<uint8_t>(bytes));
+    EXPECT_EQ(screen->rowText(0), "hi");
+    EXPECT_EQ(std::string(controller.replies().begin(), controller.replies().end()), "\033[0n");
+}
+
 TEST_F(EmulatorTest, PostsWillAndDidOncePerChunkAndOneBeepPerBel) {
     std::vector<std::string> heard;
     auto& center = TTNotificationCenter::defaultCenter();
