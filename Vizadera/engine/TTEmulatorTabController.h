@@ -20,7 +20,9 @@ public:
     virtual std::shared_ptr<TTEmulatorScreen> emulatorScreen() = 0;
     virtual std::shared_ptr<TTObject> profile() = 0;
 
-    // Writes a reply to the tab's shell; dropped when the tab has none or it has ended.
+    // Writes a reply, or the bytes of an encoded key, mouse or focus event, to the tab's shell
+    // unchanged (TTShell::writeProtocolData: no typed-text substitutions, no eight-bit escaping);
+    // dropped when the tab has none or it has ended.
     virtual void writeData(std::span<const uint8_t> bytes) = 0;
 
     // The window showing the tab's split view, or none (not owned).

@@ -15,7 +15,9 @@ public:
 
     std::shared_ptr<TTEmulatorScreen> emulatorScreen() override { return screen_; }
     std::shared_ptr<TTObject> profile() override { return profile_; }
-    void writeData(std::span<const uint8_t> bytes) override { replies_.insert(replies_.end(), bytes.begin(), bytes.end()); }
+    void writeData(std::span<const uint8_t> bytes) override {
+        replies_.insert(replies_.end(), bytes.begin(), bytes.end());
+    }
     TTEmulatorWindow* window() override { return window_; }
     TTSize activePaneLogicalContentSize() const override { return contentSize_; }
     TTSize logicalContentSizeForRect(const TTRect& rect, const TTObject* profile) const override;

@@ -27,6 +27,7 @@
 #include "Vizadera/engine/TTOutputDecoder.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
 #include "Vizadera/engine/TTVT100EmulatorTables.h"
+#include "Vizadera/engine/TTVT100EventEncoding.h"
 #include "host/foundation/TTIndexSet.h"
 #include "host/foundation/TTObject.h"
 #include "host/foundation/TTRange.h"
@@ -48,7 +49,7 @@ struct TTSavedCursorState {
     TTTranslationSets translationTable{};
 };
 
-class TTVT100Emulator : public TTObject, public TTOutputDecoder {
+class TTVT100Emulator : public TTObject, public TTOutputDecoder, public TTVT100EventEncoding {
 public:
     // Parameter slot markers.
     static constexpr int32_t kAbsent = -1;
@@ -91,9 +92,9 @@ public:
     void restoreCursorState();
 
     // Mode flags shared with the encoder.
-    bool isEncodingMouseEvents() const { return _trackMouse; }
-    bool applicationKeypadMode() const { return _modes.applicationKeypad; }
-    bool applicationCursorKeyMode() const { return _modes.applicationCursor; }
+    bool isEncodingMouseEvents() const override { return _trackMouse; }
+    bool applicationKeypadMode() const override { return _modes.applicationKeypad; }
+    bool applicationCursorKeyMode() const override { return _modes.applicationCursor; }
     bool keyboardLocked() const { return _modes.keyboardAction; }
     bool autoRepeatMode() const { return _modes.autoRepeat; }
     bool insertMode() const { return _modes.insertMode; }
@@ -134,6 +135,17 @@ public:
     // Checks the emulator's own invariants against its screen; false names the first broken one.
     bool checkInvariants(std::string* failure = nullptr) const;
 
+protected:
+    // --- The encoder half's view of the session (TTVT100EmulatorEncoding.cpp) ---
+    TTVT100EncoderModes encoderModes() const override;
+    void writeEncodedBytes(std::span<const uint8_t> bytes) override;
+    bool useOptionAsMetaKey() const override;
+    bool strictVTKeypad() const override;
+    bool deleteSendsBackspace() const override;
+    uint64_t screenLineCount() const override;
+    uint64_t screenRowCount() const override;
+    void alertBeep() override;
+
 private:
     struct ModeFlags {
         bool linefeedNewline = false;
@@ -162,6 +174,7 @@ private:
     void setStateTable(TTVT100State state) { _stateTable = &TTVT100StateTable(state); }
     void returnToGround() { _stateTable = _defaultBaseStateTable; }
     void clearParameters();
+    size_t collectParameters(const uint8_t* bytes, size_t i, size_t length);
     void parameterDigit(uint8_t digit);
     void nextParameter();
     void beep();
@@ -304,9 +317,7 @@ private:
     bool _trackMouseDragged = false;
     bool _trackMouseMoved = false;
     int32_t _trackMouseFormat = 0;
-    bool _didTrackMouseDown = false;
-    int64_t _previousTrackedCx = 0;
-    int64_t _previousTrackedCy = 0;
+    // _didTrackMouseDown and the previous tracked cell are kept by TTVT100EventEncoding.
     bool _trackFocusInOut = false;
 
     // C: the column count the decoder works with.

@@ -80,7 +80,7 @@ void TTVT100Emulator::setDECMode(int32_t mode, int how) {
     case 1003:
         if (!toggle) {
             setMouseTracking(set, set, set);
-            if (set) _previousTrackedCx = _previousTrackedCy = 0;
+            if (set) resetPreviousTrackedCell();
         }
         break;
     case 1004:

@@ -14,7 +14,6 @@
 #include <vterm.h>
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,7 +64,9 @@ public:
     int logicalWidthForCharacter(char32_t) const override { return 1; }
     TTDisplayPosition cursorPosition() const override { return cursor_; }
     void setCursorLine(uint64_t line) override { cursor_.line = std::min<uint64_t>(line, kRows - 1); }
-    void setCursorColumn(uint64_t column) override { cursor_.column = std::min<uint64_t>(column, kColumns - 1); }
+    void setCursorColumn(uint64_t column) override {
+        cursor_.column = std::min<uint64_t>(column, kColumns - 1);
+    }
     void setCursorPosition(TTDisplayPosition p) override {
         setCursorColumn(p.column);
         setCursorLine(p.line);
@@ -155,7 +156,8 @@ int pushLine(int columns, const VTermScreenCell* cells, void* user) {
     std::u32string line;
     line.reserve(static_cast<size_t>(used));
     for (int c = 0; c < used; ++c) {
-        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cells[c].chars[k]; ++k) line.push_back(cells[c].chars[k]);
+        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cells[c].chars[k]; ++k)
+            line.push_back(cells[c].chars[k]);
         if (cells[c].chars[0] == 0) line.push_back(U' ');
     }
     static_cast<KeptLines*>(user)->lines.push_back(std::move(line));
@@ -173,7 +175,8 @@ double reference(const std::vector<uint8_t>& data) {
     vterm_screen_reset(screen, 1);
     const auto start = std::chrono::steady_clock::now();
     for (size_t at = 0; at < data.size(); at += kChunk) {
-        vterm_input_write(vt, reinterpret_cast<const char*>(data.data() + at), std::min(kChunk, data.size() - at));
+        vterm_input_write(vt, reinterpret_cast<const char*>(data.data() + at),
+                          std::min(kChunk, data.size() - at));
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     vterm_free(vt);
@@ -214,8 +217,8 @@ int main(int argc, char** argv) {
     if (folder.empty()) {
         folder = std::filesystem::path(argv[0]).parent_path() / "decoder-corpora";
         if (!std::filesystem::exists(folder / "sjis.vt")) {
-            const std::string command = std::string("'") + HALVEX_SOURCE_DIR + "/bench/decoder/generate-corpora' '" +
-                                        folder.string() + "'";
+            const std::string command = std::string("'") + HALVEX_SOURCE_DIR +
+                                        "/bench/decoder/generate-corpora' '" + folder.string() + "'";
             if (std::system(command.c_str()) != 0) {
                 std::fprintf(stderr, "bench_decoder: could not generate the corpora\n");
                 return 1;

@@ -1,8 +1,8 @@
 // Feeds arbitrary output, through the byte-stream decoder and in arbitrary chunks, to the
 // emulator on a small logical screen, and checks afterwards that the emulator and the screen
 // are consistent: the cursor and the region on the screen, every row well-formed and, on the
-// main screen, within the width, the scrollback's own bookkeeping. The same bytes in one chunk must give the same
-// screen.
+// main screen, within the width, the scrollback's own bookkeeping. The same bytes in one chunk must give the
+// same screen.
 
 #include <cstdint>
 #include <cstdio>
@@ -55,8 +55,10 @@ struct Session {
 
     // The rows and the cursor, for comparing two sessions.
     std::string snapshot() {
-        std::string s = std::to_string(screen->cursorLine()) + "," + std::to_string(screen->cursorColumn()) + "\n";
-        for (uint64_t row = 0; row < screen->rowCount(); ++row) s += lineText(screen->scrollbackLineCount() + row) + "|";
+        std::string s =
+            std::to_string(screen->cursorLine()) + "," + std::to_string(screen->cursorColumn()) + "\n";
+        for (uint64_t row = 0; row < screen->rowCount(); ++row)
+            s += lineText(screen->scrollbackLineCount() + row) + "|";
         return s;
     }
 
@@ -106,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     whole.checkScreen();
     const std::string a = split.snapshot();
     const std::string b = whole.snapshot();
-    if (a != b && std::getenv("DECODER_FUZZ_VERBOSE")) std::fprintf(stderr, "in chunks:\n%s\nwhole:\n%s\n", a.c_str(), b.c_str());
+    if (a != b && std::getenv("DECODER_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "in chunks:\n%s\nwhole:\n%s\n", a.c_str(), b.c_str());
     check(a == b, "the same screen in chunks and whole");
     return 0;
 }

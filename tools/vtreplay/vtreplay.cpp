@@ -1,18 +1,18 @@
 // vtreplay: feeds a file of terminal output through the engine (byte-stream decoder, then the
 // emulator, into a logical screen with the built-in profile) and prints the screen.
 //
-//   vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] FILE
+//   vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS] FILE
 //   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE
 //
 // Output: with --scrollback every scrollback line, then "--"; then every row (trailing spaces
 // removed, each tab run one tab); then "cursor ROW COLUMN" (0-based); then "replies " and the
 // bytes sent back in lower-case hex. --bench instead decodes the file N times (default 5) and
-// prints "MB/s X", the median of the runs. --encoding decodes the file in the string encoding E
-// (the number a profile's `CharacterEncoding` holds: 4 UTF-8, 8 Shift JIS, ...) instead of the
-// built-in profile's.
+// prints "MB/s X", the median of the runs. --keys then encodes the events listed in EVENTS and
+// prints one line for each (format in VTReplayKeys.h). --encoding decodes the file in the string
+// encoding E (the number a profile's `CharacterEncoding` holds: 4 UTF-8, 8 Shift JIS, ...)
+// instead of the built-in profile's.
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +33,9 @@
 #include "Vizadera/engine/TTStringEncodings.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
+#include "tools/vtreplay/VTReplayKeys.h"
+
+#include <iostream>
 
 namespace {
 
@@ -45,11 +48,13 @@ struct Options {
     int repeat = 5;
     std::optional<uint64_t> encoding;
     std::string file;
+    std::string keys;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] FILE\n"
+                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS]\n"
+                 "                FILE\n"
                  "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE\n");
     std::exit(2);
 }
@@ -83,6 +88,8 @@ Options parse(int argc, char** argv) {
                              static_cast<unsigned long long>(*o.encoding));
                 std::exit(2);
             }
+        } else if (a == "--keys") {
+            o.keys = next();
         } else if (a == "--scrollback") {
             o.scrollback = true;
         } else if (a == "--bench") {
@@ -140,6 +147,22 @@ struct Session {
     TTVT100Emulator emulator;
 };
 
+bool readEvents(const std::string& path, std::vector<VTReplayEvent>& events) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "vtreplay: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string error;
+    auto parsed = VTReplayParseEvents(in, error);
+    if (!parsed) {
+        std::fprintf(stderr, "vtreplay: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    events = std::move(*parsed);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,12 +190,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::vector<VTReplayEvent> events;
+    if (!options.keys.empty() && !readEvents(options.keys, events)) return 1;
+
     Session session(options);
     session.feed(data, options.chunk);
     TTLogicalScreen& screen = *session.screen;
     const uint64_t scrollbackLines = screen.scrollbackLineCount();
     if (options.scrollback) {
-        for (uint64_t line = 0; line < scrollbackLines; ++line) std::printf("%s\n", session.lineText(line).c_str());
+        for (uint64_t line = 0; line < scrollbackLines; ++line)
+            std::printf("%s\n", session.lineText(line).c_str());
         std::printf("--\n");
     }
     for (uint64_t row = 0; row < screen.rowCount(); ++row) {
@@ -183,5 +210,9 @@ int main(int argc, char** argv) {
     std::printf("replies ");
     for (uint8_t byte : session.controller.replies()) std::printf("%02x", byte);
     std::printf("\n");
+    if (!options.keys.empty()) {
+        std::fflush(stdout);
+        VTReplayEncodeEvents(events, session.emulator, session.controller, std::cout);
+    }
     return 0;
 }
