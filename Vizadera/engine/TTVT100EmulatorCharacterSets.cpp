@@ -45,7 +45,8 @@ bool TTVT100Emulator::checkCharacterSetInvariants(std::string* failure) const {
     auto validSets = [](const TTTranslationSets& sets) {
         for (const auto& set : sets) {
             for (size_t i = 0; i < set.size(); ++i) {
-                if (!set[i] || set[i]->original != i || !set[i]->translated || set[i]->length == 0) return false;
+                if (!set[i] || set[i]->original != i || !set[i]->translated || set[i]->length == 0)
+                    return false;
             }
         }
         return true;
@@ -60,10 +61,12 @@ bool TTVT100Emulator::checkCharacterSetInvariants(std::string* failure) const {
     for (size_t set = 0; set < _translationTable.size(); ++set) {
         if (!_identitySet[set]) continue;
         for (size_t i = 0; i < 128; ++i) {
-            if (_translationTable[set][i] != &_baseTranslationTable[i]) return fail("identity set with a replacement");
+            if (_translationTable[set][i] != &_baseTranslationTable[i])
+                return fail("identity set with a replacement");
         }
     }
-    if (_shiftCharSet != 0 && _shiftCharSet != 2 && _shiftCharSet != 3) return fail("single shift to a set of none");
+    if (_shiftCharSet != 0 && _shiftCharSet != 2 && _shiftCharSet != 3)
+        return fail("single shift to a set of none");
     if (_savedCharSet > 4) return fail("saved character set out of range");
     const bool vt52Ground = _defaultBaseStateTable == &TTVT100StateTable(TTVT100State::VT52Ground);
     if (_vt52Mode != vt52Ground) return fail("ground table of the other mode");

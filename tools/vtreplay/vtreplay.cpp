@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -35,8 +36,6 @@
 #include "Vizadera/profiles/TTBuiltinProfile.h"
 #include "tools/vtreplay/VTReplayKeys.h"
 
-#include <iostream>
-
 namespace {
 
 struct Options {
@@ -52,10 +51,11 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS]\n"
-                 "                FILE\n"
-                 "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS]\n"
+        "                FILE\n"
+        "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE\n");
     std::exit(2);
 }
 
