@@ -70,8 +70,14 @@ struct Session {
         screen->scrollbackStorage()->checkInvariants();
         for (uint64_t row = 0; row < rows; ++row) {
             // Alternate rows keep their text unwrapped through a resize; only main rows reflow.
-            check(screen->isAlternateScreenActive() || screen->logicalWidthForRow(row) <= columns,
-                  "row within the width");
+            const bool fits = screen->isAlternateScreenActive() || screen->logicalWidthForRow(row) <= columns;
+            if (!fits && std::getenv("DECODER_FUZZ_VERBOSE")) {
+                std::fprintf(stderr, "row %llu of %llu columns is %llu wide: %s\n", static_cast<unsigned long long>(row),
+                             static_cast<unsigned long long>(columns),
+                             static_cast<unsigned long long>(screen->logicalWidthForRow(row)),
+                             lineText(screen->scrollbackLineCount() + row).c_str());
+            }
+            check(fits, "row within the width");
             const std::string text = lineText(screen->scrollbackLineCount() + row);
             const std::vector<uint8_t> bytes(text.begin(), text.end());
             check(TTEncodingConverter::validateUTF8Data(bytes, nullptr) == bytes, "row is UTF-8");
