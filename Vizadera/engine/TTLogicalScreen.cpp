@@ -158,13 +158,19 @@ void TTLogicalScreen::setCursorPosition(TTDisplayPosition position) {
 
 bool TTLogicalScreen::isRowWrapped(uint64_t row) const { return activeStorage_->wrappedFlagForLine(row); }
 
+// A continuation flag decides whether the row above ends in LF: its text changes too.
 void TTLogicalScreen::setCursorRowWrapped(bool wrapped) {
-    activeStorage_->setWrappedFlag(wrapped, cursorPosition_.line);
+    uint64_t row = cursorPosition_.line;
+    if (isRowWrapped(row) == wrapped) return;
+    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + (row > 0 ? row - 1 : 0));
+    activeStorage_->setWrappedFlag(wrapped, row);
 }
 
 void TTLogicalScreen::setCursorRowWrappedToNextRow(bool wrapped) {
-    if (cursorPosition_.line + 1 < rowCount())
-        activeStorage_->setWrappedFlag(wrapped, cursorPosition_.line + 1);
+    uint64_t row = cursorPosition_.line;
+    if (row + 1 >= rowCount() || isRowWrapped(row + 1) == wrapped) return;
+    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + row);
+    activeStorage_->setWrappedFlag(wrapped, row + 1);
 }
 
 // --- Lines ------------------------------------------------------------------------------------
@@ -276,7 +282,14 @@ uint64_t TTLogicalScreen::logicalWidthForRow(uint64_t row) const {
 
 void TTLogicalScreen::willWriteRow(uint64_t row) {
     markRowAsDirty(row);
-    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + row);
+    // Text that wraps at the bottom of a scroll region scrolls the region, which may begin above
+    // the row. (Rows scrolled into the scrollback keep their line numbers: no cut needed there.)
+    uint64_t first = row;
+    bool scrollsInPlace = scrollRange_.location > 0 || isAlternateScreenActive_;
+    if (scrollsInPlace && scrollRange_.length > 0 && scrollRange_.location < row && autoWrap()) {
+        first = scrollRange_.location;
+    }
+    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
 }
 
 TTDisplayPosition TTLogicalScreen::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,

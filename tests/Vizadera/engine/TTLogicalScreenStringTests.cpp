@@ -7,6 +7,7 @@
 #include "Vizadera/engine/TTLogicalScreenAttributedString.h"
 #include "Vizadera/engine/TTLogicalScreenString.h"
 #include "Vizadera/profiles/TTProfile.h"
+#include "host/foundation/TTUnicode.h"
 #include "tests/Vizadera/engine/ScreenDriver.h"
 
 using namespace screen_driver;
@@ -112,6 +113,30 @@ TEST(TTLogicalScreenOffsets, TheCacheIsCutFromTheChangedLineOn) {
     EXPECT_EQ(screen->unicharOffsetForLine(5), 10u);
     EXPECT_EQ(screen->unicharLength(), 20u);
     EXPECT_EQ(screen->stringForUnicharRange({10, 6}), u"5five\n");
+}
+
+TEST(TTLogicalScreenOffsets, TextWrappingInsideAScrollRegionCutsFromTheRegionTop) {
+    auto screen = makeScreen(20, 6);
+    type(*screen, "0\n1\n2\n3\n4\n5");
+    screen->setScrollRange(TTMakeRange(1, 3));
+    EXPECT_EQ(screen->unicharLength(), 12u);
+    screen->setCursorPosition({3, 0});
+    type(*screen, std::string(25, 'w'));  // wraps at the region's bottom: rows 1 to 3 scroll up
+    EXPECT_EQ(row(*screen, 1), "2\n");
+    EXPECT_EQ(screen->stringForUnicharRange({0, screen->unicharLength()}),
+              TTUnicodeUTF16FromUTF8(text(*screen)));
+}
+
+TEST(TTLogicalScreenOffsets, AContinuationFlagChangesTheRowAboveIt) {
+    auto screen = makeScreen(20, 3);
+    type(*screen, "ab\ncd");
+    EXPECT_EQ(screen->unicharLength(), 7u);
+    screen->setCursorRowWrapped(true);  // "cd" now continues "ab": one LF fewer
+    EXPECT_EQ(screen->unicharLength(), 6u);
+    EXPECT_EQ(screen->stringForUnicharRange({0, 6}), u"abcd\n\n");
+    screen->setCursorPosition({0, 0});
+    screen->setCursorRowWrappedToNextRow(false);
+    EXPECT_EQ(screen->unicharLength(), 7u);
 }
 
 TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {

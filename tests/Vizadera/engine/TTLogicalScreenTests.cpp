@@ -236,6 +236,10 @@ TEST(TTLogicalScreen, AlternateScreenParksTheMainRowsAndKeepsItsOwnUntilCleared)
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(0, 0));
     EXPECT_EQ(screen->windowTitle(), "shell");
     screen->setWindowTitle("editor");
+    screen->setRepresentedURLString("/tmp/edited.txt");
+    EXPECT_EQ(screen->mainScreenRepresentedURLString(), "");
+    EXPECT_EQ(screen->mainScreenRepresentedURL(), nullptr);
+    EXPECT_EQ(screen->representedURL()->path(), "/tmp/edited.txt");
     screen->setCursorPosition({2, 4});
     type(*screen, "alt");
     screen->activateAlternateScreen(true, false);  // already active: nothing
@@ -248,8 +252,10 @@ TEST(TTLogicalScreen, AlternateScreenParksTheMainRowsAndKeepsItsOwnUntilCleared)
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(1, 3));
     EXPECT_EQ(screen->windowTitle(), "shell");
     EXPECT_EQ(screen->mainScreenWindowTitle(), "shell");
+    EXPECT_EQ(screen->representedURL(), nullptr);
 
     screen->activateAlternateScreen(true, false);
+    EXPECT_EQ(screen->representedURLString(), "/tmp/edited.txt");
     EXPECT_EQ(row(*screen, 2), "    alt\n");
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(2, 7));
     EXPECT_EQ(screen->windowTitle(), "editor");
@@ -515,7 +521,10 @@ TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
         "\u00A7\u00A7", "tail\n",       "\n\n"};
     auto string = screen->string();
     for (int step = 0; step < 3000; ++step) {
-        switch (next(14)) {
+        switch (next(15)) {
+            case 14:
+                screen->setScrollRange(TTMakeRange(next(3), 1 + next(6)));
+                break;
             case 0:
             case 1:
             case 2:
@@ -566,7 +575,7 @@ TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
             ASSERT_EQ(length, whole.size()) << step;
             std::u16string viewed(length, u'\0');
             string->getCharacters(viewed.data(), {0, length});
-            ASSERT_EQ(viewed, screen->stringForUnicharRange({0, length})) << step;
+            ASSERT_EQ(viewed, whole) << step;
             TTDisplayPosition p = screen->displayPositionForUnicharOffset(length / 2);
             ASSERT_LE(screen->unicharOffsetForDisplayPosition(p), length / 2) << step;
         }
