@@ -56,10 +56,12 @@ public:
                                                    TTDisplayPosition position) = 0;
     virtual void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
                                      TTDisplayPosition position) = 0;
-    virtual void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor) = 0;
+    virtual void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,
+                                      uint64_t ansiBackgroundColor) = 0;
     virtual void deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) = 0;
     // Direction 0 moves rows up, 1 down.
-    virtual void shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount, uint64_t ansiBackgroundColor) = 0;
+    virtual void shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount,
+                                uint64_t ansiBackgroundColor) = 0;
     virtual void clearScrollbackStorage() = 0;
 
     // Modes.

@@ -4,15 +4,21 @@
 // controller implements it; TTStandInTabController serves tools and tests until then.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "Vizadera/engine/TTEmulatorWindow.h"
 
+class TTEmulatorScreen;
 class TTObject;
 
 class TTEmulatorTabController {
 public:
     virtual ~TTEmulatorTabController() = default;
+
+    // The tab's screen (as the emulator drives it) and profile, read once when the emulator is made.
+    virtual std::shared_ptr<TTEmulatorScreen> emulatorScreen() = 0;
+    virtual std::shared_ptr<TTObject> profile() = 0;
 
     // Writes a reply, or the bytes of an encoded key, mouse or focus event, to the tab's shell
     // unchanged (TTShell::writeProtocolData: no typed-text substitutions, no eight-bit escaping);

@@ -49,17 +49,22 @@ int TTLogicalScreenEmulatorScreen::logicalWidthForCharacter(char32_t character) 
 TTDisplayPosition TTLogicalScreenEmulatorScreen::cursorPosition() const { return s_->cursorPosition(); }
 void TTLogicalScreenEmulatorScreen::setCursorLine(uint64_t line) { s_->setCursorLine(line); }
 void TTLogicalScreenEmulatorScreen::setCursorColumn(uint64_t column) { s_->setCursorColumn(column); }
-void TTLogicalScreenEmulatorScreen::setCursorPosition(TTDisplayPosition position) { s_->setCursorPosition(position); }
+void TTLogicalScreenEmulatorScreen::setCursorPosition(TTDisplayPosition position) {
+    s_->setCursorPosition(position);
+}
 bool TTLogicalScreenEmulatorScreen::isCursorRowWrapped() const { return s_->isCursorRowWrapped(); }
 void TTLogicalScreenEmulatorScreen::setCursorRowWrapped(bool wrapped) { s_->setCursorRowWrapped(wrapped); }
 void TTLogicalScreenEmulatorScreen::setCursorRowWrappedToNextRow(bool wrapped) {
     s_->setCursorRowWrappedToNextRow(wrapped);
 }
-uint64_t TTLogicalScreenEmulatorScreen::logicalWidthForRow(uint64_t row) const { return s_->logicalWidthForRow(row); }
+uint64_t TTLogicalScreenEmulatorScreen::logicalWidthForRow(uint64_t row) const {
+    return s_->logicalWidthForRow(row);
+}
 uint64_t TTLogicalScreenEmulatorScreen::cursorLineSize() const { return s_->cursorLineSize(); }
 void TTLogicalScreenEmulatorScreen::setSizeForLine(uint64_t size, uint64_t line) { s_->setSize(size, line); }
 
-TTDisplayPosition TTLogicalScreenEmulatorScreen::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
+TTDisplayPosition TTLogicalScreenEmulatorScreen::overwriteUTF8Characters(const uint8_t* bytes,
+                                                                         uint64_t length,
                                                                          const TTVT100Attributes& attributes,
                                                                          TTDisplayPosition position) {
     return s_->overwriteUTF8Characters(bytes, length, attributes, position);
@@ -77,7 +82,8 @@ void TTLogicalScreenEmulatorScreen::deleteUTF8Characters(uint64_t count, TTDispl
                                                          uint64_t ansiBackgroundColor) {
     s_->deleteUTF8Characters(count, position, ansiBackgroundColor);
 }
-void TTLogicalScreenEmulatorScreen::deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
+void TTLogicalScreenEmulatorScreen::deleteUTF8CharactersInLineRange(TTRange rows,
+                                                                    uint64_t ansiBackgroundColor) {
     s_->deleteUTF8CharactersInLineRange(rows, ansiBackgroundColor);
 }
 void TTLogicalScreenEmulatorScreen::shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount,

@@ -41,14 +41,19 @@ public:
     uint64_t cursorLineSize() const override;
     void setSizeForLine(uint64_t size, uint64_t line) override;
 
-    TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+    TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
+                                              const TTVT100Attributes& attributes,
                                               TTDisplayPosition position) override;
-    TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+    TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
+                                           const TTVT100Attributes& attributes,
                                            TTDisplayPosition position) override;
-    void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes, TTDisplayPosition position) override;
-    void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor) override;
+    void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
+                             TTDisplayPosition position) override;
+    void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,
+                              uint64_t ansiBackgroundColor) override;
     void deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) override;
-    void shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount, uint64_t ansiBackgroundColor) override;
+    void shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount,
+                        uint64_t ansiBackgroundColor) override;
     void clearScrollbackStorage() override;
 
     bool autoWrap() const override;

@@ -9,7 +9,15 @@
 
 class TTStandInTabController final : public TTEmulatorTabController {
 public:
-    void writeData(std::span<const uint8_t> bytes) override { replies_.insert(replies_.end(), bytes.begin(), bytes.end()); }
+    TTStandInTabController() = default;
+    TTStandInTabController(std::shared_ptr<TTEmulatorScreen> screen, std::shared_ptr<TTObject> profile)
+        : screen_(std::move(screen)), profile_(std::move(profile)) {}
+
+    std::shared_ptr<TTEmulatorScreen> emulatorScreen() override { return screen_; }
+    std::shared_ptr<TTObject> profile() override { return profile_; }
+    void writeData(std::span<const uint8_t> bytes) override {
+        replies_.insert(replies_.end(), bytes.begin(), bytes.end());
+    }
     TTEmulatorWindow* window() override { return window_; }
     TTSize activePaneLogicalContentSize() const override { return contentSize_; }
     TTSize logicalContentSizeForRect(const TTRect& rect, const TTObject* profile) const override;
@@ -23,6 +31,8 @@ public:
     void setCellSize(TTSize size) { cellSize_ = size; }
 
 private:
+    std::shared_ptr<TTEmulatorScreen> screen_;
+    std::shared_ptr<TTObject> profile_;
     std::vector<uint8_t> replies_;
     TTEmulatorWindow* window_ = nullptr;
     TTSize contentSize_;

@@ -17,8 +17,8 @@ char columnCountContext;
 
 }  // namespace
 
-TTVT100Emulator::TTVT100Emulator(TTEmulatorTabController* controller, std::shared_ptr<TTEmulatorScreen> screen,
-                                 std::shared_ptr<TTObject> profile)
+TTVT100Emulator::TTVT100Emulator(TTEmulatorTabController* controller,
+                                 std::shared_ptr<TTEmulatorScreen> screen, std::shared_ptr<TTObject> profile)
     : _logicalScreen(std::move(screen)), _controller(controller) {
     TTCriticalAssert(_logicalScreen != nullptr, "an emulator needs a screen");
     _screen = _logicalScreen.get();
@@ -39,6 +39,12 @@ TTVT100Emulator::TTVT100Emulator(TTEmulatorTabController* controller, std::share
     _screenSavedWrapState = _screen->autoWrap();
 }
 
+std::unique_ptr<TTVT100Emulator> TTVT100Emulator::createWithController(TTEmulatorTabController& controller) {
+    std::shared_ptr<TTEmulatorScreen> screen = controller.emulatorScreen();
+    if (!screen) return nullptr;
+    return std::make_unique<TTVT100Emulator>(&controller, std::move(screen), controller.profile());
+}
+
 TTVT100Emulator::~TTVT100Emulator() {
     setObserversForLogicalScreen(false);
     setProfile(nullptr);
@@ -47,7 +53,8 @@ TTVT100Emulator::~TTVT100Emulator() {
 const TTKeyTable& TTVT100Emulator::keys() {
     static const TTKeyTable table = [] {
         TTKeyTable t(&TTObject::keys());
-        t.property("encodingMouseEvents", &TTVT100Emulator::isEncodingMouseEvents).manual("encodingMouseEvents");
+        t.property("encodingMouseEvents", &TTVT100Emulator::isEncodingMouseEvents)
+            .manual("encodingMouseEvents");
         return t;
     }();
     return table;
@@ -183,10 +190,11 @@ void TTVT100Emulator::restoreCursorState() {
     setCursorColumn(saved.cursorColumn);
     _translationTable = saved.translationTable;
     for (size_t set = 0; set < _translationTable.size(); ++set) {
-        _identitySet[set] = std::all_of(_translationTable[set].begin(), _translationTable[set].end(),
-                                        [this](const TTTranslationEntry* e) {
-                                            return e >= &_baseTranslationTable[0] && e <= &_baseTranslationTable[127];
-                                        });
+        _identitySet[set] =
+            std::all_of(_translationTable[set].begin(), _translationTable[set].end(),
+                        [this](const TTTranslationEntry* e) {
+                            return e >= &_baseTranslationTable[0] && e <= &_baseTranslationTable[127];
+                        });
     }
 }
 
@@ -273,8 +281,10 @@ bool TTVT100Emulator::checkInvariants(std::string* failure) const {
         if (!_isScrollRangeActive) return fail("inactive scroll region that is not the whole screen");
     }
     if (_columnCount != std::max<uint64_t>(1, _screen->columnCount())) return fail("stale column count");
-    if (_operatingSystemCommand.size() > kMaxOperatingSystemCommandLength) return fail("command text past its cap");
+    if (_operatingSystemCommand.size() > kMaxOperatingSystemCommandLength)
+        return fail("command text past its cap");
     if (_currentCharSet > 4 || _selectedCharSet > 3) return fail("character set out of range");
+    if (!checkCharacterSetInvariants(failure)) return false;
     if (_screen->cursorLine() >= rows || _screen->cursorColumn() >= _screen->columnCount()) {
         return fail("cursor outside the screen");
     }

@@ -64,6 +64,8 @@ public:
     // retained; the controller (replies, window, geometry) is not, and may be null.
     TTVT100Emulator(TTEmulatorTabController* controller, std::shared_ptr<TTEmulatorScreen> screen,
                     std::shared_ptr<TTObject> profile);
+    // With the controller's screen and profile; none when it has no screen.
+    static std::unique_ptr<TTVT100Emulator> createWithController(TTEmulatorTabController& controller);
     ~TTVT100Emulator() override;
     TTVT100Emulator(const TTVT100Emulator&) = delete;
     TTVT100Emulator& operator=(const TTVT100Emulator&) = delete;
@@ -166,11 +168,13 @@ private:
     void printTranslated(uint8_t byte);
     // Writes text at the cursor as printed text is written, and places the cursor after it.
     void writeText(const uint8_t* bytes, size_t length);
+    TTDisplayPosition writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at);
     void handlePendingWrap();
     void placeCursor(TTDisplayPosition position);
     void setStateTable(TTVT100State state) { _stateTable = &TTVT100StateTable(state); }
     void returnToGround() { _stateTable = _defaultBaseStateTable; }
     void clearParameters();
+    size_t collectParameters(const uint8_t* bytes, size_t i, size_t length);
     void parameterDigit(uint8_t digit);
     void nextParameter();
     void beep();
@@ -249,11 +253,20 @@ private:
     void lockingShift(uint32_t set);
     void setLineSize(uint64_t size);
     void performVT52Action(uint8_t action, uint8_t byte);
+    // The sets, shifts and VT52 state, for checkInvariants.
+    bool checkCharacterSetInvariants(std::string* failure) const;
 
     TTSavedCursorState& activeSavedCursorState();
 
     // The last printed character, whole (a multi-byte or translated one too), for REP.
     void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom);
+    // Where the last character (a base with its combining marks) of UTF-8 text starts, and the
+    // columns of its base.
+    size_t lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const;
+    // The bytes of zero-width characters at the start of text.
+    size_t leadingMarksLength(const uint8_t* bytes, size_t length) const;
+    // Joins combining marks to the character in the last column (see _marksJoinLastCharacter).
+    void joinMarksToLastCharacter(const uint8_t* marks, size_t length);
 
     uint64_t _state = 2;
     std::shared_ptr<TTEmulatorScreen> _logicalScreen;
@@ -289,9 +302,17 @@ private:
     bool _percentCharSet = false;
     bool _defaultTabStops = true;
     TTIndexSet _tabStops;
-    std::array<uint8_t, 8> _lastPrintedCharacter{};
+    std::array<uint8_t, 32> _lastPrintedCharacter{};  // with its combining marks
     uint8_t _lastPrintedLength = 0;
     bool _lastPrintedCustom = false;
+    TTVT100Attributes _lastPrintedAttributes;
+    // The last print ended at the right margin and nothing else happened since: combining marks
+    // that arrive next belong to the character in the last column, where the cursor still is.
+    bool _marksJoinLastCharacter = false;
+    // The cursor is right after the last printed character, with nothing done since: combining
+    // marks that arrive next belong to it. Marks that follow anything else have no base of theirs
+    // and are dropped.
+    bool _lastPrintEndedAtCursor = false;
     bool _trackMouse = false;
     bool _trackMouseDragged = false;
     bool _trackMouseMoved = false;

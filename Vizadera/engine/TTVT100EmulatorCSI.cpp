@@ -75,7 +75,9 @@ void TTVT100Emulator::cursorDown() {
     _isCursorInMargin = false;
 }
 
-void TTVT100Emulator::cursorForward() { setCursorColumn(std::min(_columnCount, cursorColumn() + countParameter())); }
+void TTVT100Emulator::cursorForward() {
+    setCursorColumn(std::min(_columnCount, cursorColumn() + countParameter()));
+}
 
 void TTVT100Emulator::cursorBackward() {
     uint64_t n = countParameter();
@@ -128,7 +130,9 @@ void TTVT100Emulator::cursorPreviousLine() {
     setCursorColumn(1);
 }
 
-void TTVT100Emulator::cursorHorizontalAbsolute() { setCursorColumn(std::min(_columnCount, countParameter())); }
+void TTVT100Emulator::cursorHorizontalAbsolute() {
+    setCursorColumn(std::min(_columnCount, countParameter()));
+}
 
 void TTVT100Emulator::cursorVerticalAbsolute() {
     setCursorRow(std::min(rowCount(), countParameter()));
@@ -150,6 +154,7 @@ void TTVT100Emulator::horizontalTab() {
     } else if (col < target) {
         const std::vector<uint8_t> spaces(target - col, ' ');
         writeText(spaces.data(), spaces.size());
+        _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;  // a tab is no base for marks
     }
     _currentAttributes.tab = 0;
 }
@@ -218,7 +223,8 @@ void TTVT100Emulator::setTopBottomMargins(uint64_t top, uint64_t bottom) {
 void TTVT100Emulator::setScrollRegionFromParameters() {
     const int32_t t = parameter(0);
     const int32_t b = _numParams < 2 ? kAbsent : parameter(1);
-    setTopBottomMargins(t <= 0 ? 1 : static_cast<uint64_t>(t), b <= 0 ? _screen->rowCount() : static_cast<uint64_t>(b));
+    setTopBottomMargins(t <= 0 ? 1 : static_cast<uint64_t>(t),
+                        b <= 0 ? _screen->rowCount() : static_cast<uint64_t>(b));
 }
 
 void TTVT100Emulator::resetScrollRegion() {
@@ -232,7 +238,8 @@ void TTVT100Emulator::scrollRegion(uint64_t direction) {
 
 void TTVT100Emulator::shiftRegionRows(TTRange rows, uint64_t direction, uint64_t amount) {
     // More than the rows of the range scrolls them all out; the screen need not count further.
-    _screen->shiftLineRange(rows, direction, std::min(amount, rows.length), _currentAttributes.ansiBackgroundColor);
+    _screen->shiftLineRange(rows, direction, std::min(amount, rows.length),
+                            _currentAttributes.ansiBackgroundColor);
 }
 
 // --- Erasing and editing -------------------------------------------------------------------------
@@ -241,7 +248,8 @@ void TTVT100Emulator::clearRowsFrom(uint64_t firstRow, uint64_t count) {
     if (count == 0) return;
     _screen->deleteUTF8CharactersInLineRange({firstRow, count}, _currentAttributes.ansiBackgroundColor);
     const uint64_t base = _screen->lineCount() - _screen->rowCount();
-    for (uint64_t row = firstRow; row < firstRow + count; ++row) _screen->setSizeForLine(TTLineSizeNormal, base + row);
+    for (uint64_t row = firstRow; row < firstRow + count; ++row)
+        _screen->setSizeForLine(TTLineSizeNormal, base + row);
 }
 
 void TTVT100Emulator::eraseInDisplay() {
@@ -254,26 +262,26 @@ void TTVT100Emulator::eraseInDisplay() {
         which = 2;
     }
     switch (which) {
-    case 0: {
-        const TTDisplayPosition at = _screen->cursorPosition();
-        _screen->deleteUTF8Characters(_screen->columnCount() - at.column, at, bg);
-        const uint64_t r = unshiftedCursorRow();
-        clearRowsFrom(r, rows - r);
-        break;
-    }
-    case 1: {
-        _screen->eraseUTF8Characters(cursorColumn(), _currentAttributes, {_screen->cursorLine(), 0});
-        clearRowsFrom(0, unshiftedCursorRow() - 1);
-        break;
-    }
-    case 2:
-        _screen->shiftLineRange({0, rows}, 0, rows, bg);
-        break;
-    case 3:
-        _screen->clearScrollbackStorage();
-        break;
-    default:
-        break;
+        case 0: {
+            const TTDisplayPosition at = _screen->cursorPosition();
+            _screen->deleteUTF8Characters(_screen->columnCount() - at.column, at, bg);
+            const uint64_t r = unshiftedCursorRow();
+            clearRowsFrom(r, rows - r);
+            break;
+        }
+        case 1: {
+            _screen->eraseUTF8Characters(cursorColumn(), _currentAttributes, {_screen->cursorLine(), 0});
+            clearRowsFrom(0, unshiftedCursorRow() - 1);
+            break;
+        }
+        case 2:
+            _screen->shiftLineRange({0, rows}, 0, rows, bg);
+            break;
+        case 3:
+            _screen->clearScrollbackStorage();
+            break;
+        default:
+            break;
     }
 }
 
@@ -281,19 +289,19 @@ void TTVT100Emulator::eraseInLine() {
     const uint64_t bg = _currentAttributes.ansiBackgroundColor;
     const TTDisplayPosition at = _screen->cursorPosition();
     switch (std::max(parameter(0), 0)) {
-    case 0:
-        _screen->deleteUTF8Characters(_screen->columnCount() - at.column, at, bg);
-        _screen->setCursorRowWrappedToNextRow(false);
-        break;
-    case 1:
-        _screen->eraseUTF8Characters(cursorColumn(), _currentAttributes, {at.line, 0});
-        break;
-    case 2:
-        _screen->deleteUTF8Characters(_screen->columnCount(), {at.line, 0}, bg);
-        _screen->setCursorRowWrappedToNextRow(false);
-        break;
-    default:
-        break;
+        case 0:
+            _screen->deleteUTF8Characters(_screen->columnCount() - at.column, at, bg);
+            _screen->setCursorRowWrappedToNextRow(false);
+            break;
+        case 1:
+            _screen->eraseUTF8Characters(cursorColumn(), _currentAttributes, {at.line, 0});
+            break;
+        case 2:
+            _screen->deleteUTF8Characters(_screen->columnCount(), {at.line, 0}, bg);
+            _screen->setCursorRowWrappedToNextRow(false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -318,7 +326,8 @@ void TTVT100Emulator::insertCharacters() {
     if (at.column >= columns) return;
     const uint64_t k = std::min({countParameter(), kMaxRepeatCount, columns - at.column});
     const std::vector<uint8_t> spaces(k, ' ');
-    _screen->insertUTF8Characters(spaces.data(), k, TTVT100EraseAttributes(_currentAttributes.ansiBackgroundColor), at);
+    _screen->insertUTF8Characters(spaces.data(), k,
+                                  TTVT100EraseAttributes(_currentAttributes.ansiBackgroundColor), at);
     _screen->setCursorPosition(at);
 }
 
@@ -337,7 +346,9 @@ void TTVT100Emulator::repeatCharacter() {
     const uint64_t k = std::min({countParameter(), kMaxRepeatCount, cells});
     std::vector<uint8_t> text;
     text.reserve(k * _lastPrintedLength);
-    for (uint64_t n = 0; n < k; ++n) text.insert(text.end(), _lastPrintedCharacter.begin(), _lastPrintedCharacter.begin() + _lastPrintedLength);
+    for (uint64_t n = 0; n < k; ++n)
+        text.insert(text.end(), _lastPrintedCharacter.begin(),
+                    _lastPrintedCharacter.begin() + _lastPrintedLength);
     handlePendingWrap();
     if (_lastPrintedCustom) _currentAttributes.custom = 1;
     writeText(text.data(), text.size());

@@ -95,107 +95,290 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
 size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length) {
     const uint8_t byte = bytes[i];
     switch (action) {
-    case TTActionPrint:
-        return printRun(bytes, i, length);
-    case TTActionOSCText:
-        return collectOperatingSystemCommand(bytes, i, length);
-    default:
-        break;
+        case TTActionPrint:
+            return printRun(bytes, i, length);
+        case TTActionOSCText:
+            return collectOperatingSystemCommand(bytes, i, length);
+        default:
+            break;
     }
 
+    if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
     bool toGround = true;
     switch (action) {
-    case 3: setStateTable(TTVT100State::Escape); toGround = false; break;
-    case 4: clearParameters(); setStateTable(TTVT100State::Control); toGround = false; break;
-    case 5: setStateTable(TTVT100State::Private); toGround = false; break;
-    case 6: setStateTable(TTVT100State::ControlBang); toGround = false; break;
-    case 7: setStateTable(TTVT100State::EscapeHash); toGround = false; break;
-    case 8: toGround = false; break;
-    case 9: backspace(); toGround = false; break;
-    case 10: horizontalTab(); break;
-    case 11: lineFeed(); toGround = false; break;
-    case 12: carriageReturn(); toGround = false; break;
-    case 13: beep(); toGround = false; break;
-    case 14: lockingShift(0); toGround = false; break;
-    case 15: lockingShift(1); toGround = false; break;
-    case 16: parameterDigit(static_cast<uint8_t>(byte - '0')); toGround = false; break;
-    case 17: nextParameter(); toGround = false; break;
-    case 18: resetScrollRegion(); break;
-    case 19: setTopBottomMargins(unshiftedCursorRow(), _screen->rowCount()); break;
-    case 20: setScrollRegionFromParameters(); break;
-    case 21: scrollRegion(0); break;
-    case 22: scrollRegion(1); break;
-    case 23: cursorUp(); break;
-    case 24: cursorDown(); break;
-    case 25: cursorForward(); break;
-    case 26: cursorBackward(); break;
-    case 27: cursorPosition(); break;
-    case 28: setCursorStyleFromParameters(); break;
-    case 29: setStateTable(TTVT100State::ControlSpace); toGround = false; break;
-    case 30: index(); break;
-    case 31: reverseIndex(); break;
-    case 32: nextLine(); break;
-    case 33: saveCursorState(); break;
-    case 34: restoreCursorState(); break;
-    case 35: setANSIModes(true); break;
-    case 36: setANSIModes(false); break;
-    case 37: setDECModes(1); break;
-    case 38: setDECModes(0); break;
-    case 39: setDECModes(2); break;
-    case 40: _modes.applicationKeypad = true; break;
-    case 41: _modes.applicationKeypad = false; break;
-    case 42: eraseInDisplay(); break;
-    case 43: eraseInLine(); break;
-    case 44: selectGraphicRendition(); break;
-    case 45: deleteCharacters(); break;
-    case 46: eraseCharacters(); break;
-    case 47: insertOrDeleteLines(1); break;
-    case 48: insertOrDeleteLines(0); break;
-    case 49: deviceStatusReport(); break;
-    case 50: deviceAttributes(fromEscape); break;
-    case 51: setStateTable(TTVT100State::Secondary); toGround = false; break;
-    case 52: secondaryDeviceAttributes(); break;
-    case 53: requestTerminalParameters(); break;
-    case 54: case 55: case 56: case 57:
-        designateCharacterSet(action - 54u);
-        setStateTable(TTVT100State::Designate);
-        toGround = false;
-        break;
-    case 58: _percentCharSet = true; setStateTable(TTVT100State::DesignatePercent); toGround = false; break;
-    case 59: loadDesignatedCharacterSet(byte); break;
-    case 61: singleShift(2); break;
-    case 62: singleShift(3); break;
-    case 63: lockingShift(2); break;
-    case 64: lockingShift(3); break;
-    case 65: screenAlignment(); break;
-    case 66: insertCharacters(); break;
-    case 67: cursorNextLine(); break;
-    case 68: cursorPreviousLine(); break;
-    case 69: cursorHorizontalAbsolute(); break;
-    case 70: cursorVerticalAbsolute(); break;
-    case 71: cursorForwardTab(); break;
-    case 72: cursorBackwardTab(); break;
-    case 73: hardReset(); break;
-    case 74: softReset(); break;
-    case 75: setTabStop(); break;
-    case 76: clearTabStop(); break;
-    case 91: beginOperatingSystemCommand(); toGround = false; break;
-    case 92: startOperatingSystemCommandText(); toGround = false; break;
-    case 94: setStateTable(TTVT100State::OSCEscape); toGround = false; break;
-    case 95: performOperatingSystemCommand(); break;
-    case 96: setLineSize(TTLineSizeDoubleHighTop); break;
-    case 97: setLineSize(TTLineSizeDoubleHighBottom); break;
-    case 98: setLineSize(TTLineSizeNormal); break;
-    case 99: setLineSize(TTLineSizeDoubleWide); break;
-    case 100: windowOperation(); break;
-    case 101: repeatCharacter(); break;
-    default:
-        if (action >= 77 && action <= 90) {
-            performVT52Action(action, byte);
-            toGround = false;  // the VT52 actions choose their next state themselves
-        }
-        break;  // 2, 60 and anything unknown cancel
+        case 3:
+            setStateTable(TTVT100State::Escape);
+            toGround = false;
+            break;
+        case 4:
+            clearParameters();
+            setStateTable(TTVT100State::Control);
+            // The parameters usually follow at once; they are collected here without the table.
+            return 1 + collectParameters(bytes, i + 1, length);
+        case 5:
+            setStateTable(TTVT100State::Private);
+            toGround = false;
+            break;
+        case 6:
+            setStateTable(TTVT100State::ControlBang);
+            toGround = false;
+            break;
+        case 7:
+            setStateTable(TTVT100State::EscapeHash);
+            toGround = false;
+            break;
+        case 8:
+            toGround = false;
+            break;
+        case 9:
+            backspace();
+            toGround = false;
+            break;
+        case 10:
+            horizontalTab();
+            break;
+        case 11:
+            lineFeed();
+            toGround = false;
+            break;
+        case 12:
+            carriageReturn();
+            toGround = false;
+            break;
+        case 13:
+            beep();
+            toGround = false;
+            break;
+        case 14:
+            lockingShift(0);
+            toGround = false;
+            break;
+        case 15:
+            lockingShift(1);
+            toGround = false;
+            break;
+        case 16:
+            parameterDigit(static_cast<uint8_t>(byte - '0'));
+            toGround = false;
+            break;
+        case 17:
+            nextParameter();
+            toGround = false;
+            break;
+        case 18:
+            resetScrollRegion();
+            break;
+        case 19:
+            setTopBottomMargins(unshiftedCursorRow(), _screen->rowCount());
+            break;
+        case 20:
+            setScrollRegionFromParameters();
+            break;
+        case 21:
+            scrollRegion(0);
+            break;
+        case 22:
+            scrollRegion(1);
+            break;
+        case 23:
+            cursorUp();
+            break;
+        case 24:
+            cursorDown();
+            break;
+        case 25:
+            cursorForward();
+            break;
+        case 26:
+            cursorBackward();
+            break;
+        case 27:
+            cursorPosition();
+            break;
+        case 28:
+            setCursorStyleFromParameters();
+            break;
+        case 29:
+            setStateTable(TTVT100State::ControlSpace);
+            toGround = false;
+            break;
+        case 30:
+            index();
+            break;
+        case 31:
+            reverseIndex();
+            break;
+        case 32:
+            nextLine();
+            break;
+        case 33:
+            saveCursorState();
+            break;
+        case 34:
+            restoreCursorState();
+            break;
+        case 35:
+            setANSIModes(true);
+            break;
+        case 36:
+            setANSIModes(false);
+            break;
+        case 37:
+            setDECModes(1);
+            break;
+        case 38:
+            setDECModes(0);
+            break;
+        case 39:
+            setDECModes(2);
+            break;
+        case 40:
+            _modes.applicationKeypad = true;
+            break;
+        case 41:
+            _modes.applicationKeypad = false;
+            break;
+        case 42:
+            eraseInDisplay();
+            break;
+        case 43:
+            eraseInLine();
+            break;
+        case 44:
+            selectGraphicRendition();
+            break;
+        case 45:
+            deleteCharacters();
+            break;
+        case 46:
+            eraseCharacters();
+            break;
+        case 47:
+            insertOrDeleteLines(1);
+            break;
+        case 48:
+            insertOrDeleteLines(0);
+            break;
+        case 49:
+            deviceStatusReport();
+            break;
+        case 50:
+            deviceAttributes(fromEscape);
+            break;
+        case 51:
+            setStateTable(TTVT100State::Secondary);
+            toGround = false;
+            break;
+        case 52:
+            secondaryDeviceAttributes();
+            break;
+        case 53:
+            requestTerminalParameters();
+            break;
+        case 54:
+        case 55:
+        case 56:
+        case 57:
+            designateCharacterSet(action - 54u);
+            setStateTable(TTVT100State::Designate);
+            toGround = false;
+            break;
+        case 58:
+            _percentCharSet = true;
+            setStateTable(TTVT100State::DesignatePercent);
+            toGround = false;
+            break;
+        case 59:
+            loadDesignatedCharacterSet(byte);
+            break;
+        case 61:
+            singleShift(2);
+            break;
+        case 62:
+            singleShift(3);
+            break;
+        case 63:
+            lockingShift(2);
+            break;
+        case 64:
+            lockingShift(3);
+            break;
+        case 65:
+            screenAlignment();
+            break;
+        case 66:
+            insertCharacters();
+            break;
+        case 67:
+            cursorNextLine();
+            break;
+        case 68:
+            cursorPreviousLine();
+            break;
+        case 69:
+            cursorHorizontalAbsolute();
+            break;
+        case 70:
+            cursorVerticalAbsolute();
+            break;
+        case 71:
+            cursorForwardTab();
+            break;
+        case 72:
+            cursorBackwardTab();
+            break;
+        case 73:
+            hardReset();
+            break;
+        case 74:
+            softReset();
+            break;
+        case 75:
+            setTabStop();
+            break;
+        case 76:
+            clearTabStop();
+            break;
+        case 91:
+            beginOperatingSystemCommand();
+            toGround = false;
+            break;
+        case 92:
+            startOperatingSystemCommandText();
+            toGround = false;
+            break;
+        case 94:
+            setStateTable(TTVT100State::OSCEscape);
+            toGround = false;
+            break;
+        case 95:
+            performOperatingSystemCommand();
+            break;
+        case 96:
+            setLineSize(TTLineSizeDoubleHighTop);
+            break;
+        case 97:
+            setLineSize(TTLineSizeDoubleHighBottom);
+            break;
+        case 98:
+            setLineSize(TTLineSizeNormal);
+            break;
+        case 99:
+            setLineSize(TTLineSizeDoubleWide);
+            break;
+        case 100:
+            windowOperation();
+            break;
+        case 101:
+            repeatCharacter();
+            break;
+        default:
+            if (action >= 77 && action <= 90) {
+                performVT52Action(action, byte);
+                toGround = false;  // the VT52 actions choose their next state themselves
+            }
+            break;  // 2, 60 and anything unknown cancel
     }
     if (toGround) returnToGround();
     // A character the action ignored or cancelled goes whole.
@@ -237,6 +420,8 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     } else {
         for (;;) {
             const uint8_t c = bytes[j];
+            const size_t from = j;
+            uint8_t replacement = c;
             if (c >= 0x80) {
                 j += 1 + continuationsAt(bytes, j, length);
             } else if (identity) {
@@ -247,14 +432,17 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
                     _state = TTActionPrintTranslated;
                     break;
                 }
-                if (entry->translated[0] != c) {
-                    if (!translated) {
-                        translated = true;
-                        _translatedRun.assign(bytes + i, bytes + length);
-                    }
-                    _translatedRun[j - i] = entry->translated[0];
-                }
+                replacement = entry->translated[0];
                 ++j;
+            }
+            // The copy starts with the first byte that changes and then takes every byte.
+            if (!translated && replacement != c) {
+                translated = true;
+                _translatedRun.assign(bytes + i, bytes + from);
+            }
+            if (translated) {
+                _translatedRun.push_back(replacement);
+                _translatedRun.insert(_translatedRun.end(), bytes + from + 1, bytes + j);
             }
             if (singleShift || j >= length) {
                 _state = j < length ? TTVT100Action(table, bytes[j]) : uint8_t{TTActionPrint};
@@ -265,11 +453,22 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
         }
     }
 
-    handlePendingWrap();
-    if (j > i) {
-        const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
-        writeText(run, j - i);
-        rememberLastCharacter(run, j - i, false);
+    const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
+    size_t runLength = j - i;
+    if (runLength > 0 && run[0] >= 0x80) {
+        // Marks split from their base by a chunk boundary still join it, also at the margin;
+        // marks with no base of theirs go, as they would have in one write with their base.
+        const size_t marks = leadingMarksLength(run, runLength);
+        if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
+            if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
+            run += marks;
+            runLength -= marks;
+        }
+    }
+    if (runLength > 0) {
+        handlePendingWrap();
+        writeText(run, runLength);
+        rememberLastCharacter(run, runLength, false);
     }
     if (singleShift && _state != TTActionPrintTranslated) {
         _currentCharSet = rememberedSet;
@@ -306,33 +505,68 @@ void TTVT100Emulator::handlePendingWrap() {
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
     const TTDisplayPosition at = _screen->cursorPosition();
-    TTDisplayPosition end = _modes.insertMode
-                                ? _screen->insertUTF8Characters(bytes, length, _currentAttributes, at)
-                                : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at);
-    if (!_screen->autoWrap() && end.column >= _screen->columnCount() && end.line == at.line) {
-        // Without wrapping the screen keeps what fits; the last character belongs in the last
-        // column, so that the result does not depend on where the chunks split.
-        size_t start = length;
-        int width = 0;
-        for (int guard = 0; guard < 32 && start > 0 && width == 0; ++guard) {
-            size_t c = start - 1;
-            while (c > 0 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
-            uint64_t offset = c;
-            const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
-            width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
-            start = c;
-        }
-        const uint64_t columns = _screen->columnCount();
-        if (width > 0 && static_cast<uint64_t>(width) <= columns && start < length) {
-            const TTDisplayPosition last{at.line, columns - static_cast<uint64_t>(width)};
-            end = _screen->overwriteUTF8Characters(bytes + start, length - start, _currentAttributes, last);
-        }
+    if (!_screen->autoWrap()) {
+        placeCursor(writeWithoutWrapping(bytes, length, at));
+        return;
     }
-    placeCursor(end);
+    placeCursor(_modes.insertMode ? _screen->insertUTF8Characters(bytes, length, _currentAttributes, at)
+                                  : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at));
+}
+
+TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, size_t length,
+                                                        TTDisplayPosition at) {
+    // What fits goes in as usual. Every character past the margin then lands in the last
+    // column, each over the one before, as if it had come on its own: so what the row ends with
+    // never depends on where the chunks split. Only the last wide one and the last one can
+    // still show.
+    const uint64_t columns = _screen->columnCount();
+    auto widthOf = [this](char32_t c) { return _screen->logicalWidthForCharacter(c); };
+    uint64_t column = at.column;
+    uint64_t offset = 0;
+    while (offset < length) {
+        const TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
+        if (column + static_cast<uint64_t>(cell.width) > columns) break;
+        column += static_cast<uint64_t>(cell.width);
+        offset = cell.end;
+    }
+    TTDisplayPosition end = at;
+    if (offset > 0) {
+        end = _modes.insertMode ? _screen->insertUTF8Characters(bytes, offset, _currentAttributes, at)
+                                : _screen->overwriteUTF8Characters(bytes, offset, _currentAttributes, at);
+    }
+    if (offset == length) return end;
+
+    TTTextCell last{}, lastWide{};
+    uint64_t lastStart = 0, lastWideStart = 0;
+    bool hasWide = false;
+    while (offset < length) {
+        const TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
+        if (cell.width > 0 && static_cast<uint64_t>(cell.width) <= columns) {
+            if (cell.width > 1) {
+                hasWide = true;
+                lastWide = cell;
+                lastWideStart = offset;
+            }
+            last = cell;
+            lastStart = offset;
+        }
+        offset = cell.end;
+    }
+    if (last.width == 0) return end;
+    if (hasWide && lastWideStart != lastStart) {
+        _screen->overwriteUTF8Characters(bytes + lastWideStart, lastWide.end - lastWideStart,
+                                         _currentAttributes,
+                                         {at.line, columns - static_cast<uint64_t>(lastWide.width)});
+    }
+    _screen->overwriteUTF8Characters(bytes + lastStart, last.end - lastStart, _currentAttributes,
+                                     {at.line, columns - static_cast<uint64_t>(last.width)});
+    return {at.line, columns};
 }
 
 void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
     const uint64_t c = _columnCount;
+    _marksJoinLastCharacter = position.column >= c;
+    _lastPrintEndedAtCursor = true;
     if (position.column > c) {
         setCursorColumn(c);
     } else if (position.column == c) {
@@ -345,15 +579,71 @@ void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
 }
 
 void TTVT100Emulator::rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
-    // The last code point of the run, with a base character before trailing continuation bytes.
-    size_t start = length - 1;
-    while (start > 0 && TTUnicodeIsUTF8ContinuationByte(bytes[start]) && length - start < _lastPrintedCharacter.size()) {
-        --start;
+    int width = 0;
+    size_t start = lastCharacterStart(bytes, length, &width);
+    if (width == 0 && _lastPrintedLength + length <= _lastPrintedCharacter.size()) {
+        // Only marks: they went onto the character before them.
+        std::memcpy(_lastPrintedCharacter.data() + _lastPrintedLength, bytes, length);
+        _lastPrintedLength = static_cast<uint8_t>(_lastPrintedLength + length);
+        return;
     }
-    const size_t n = std::min(length - start, _lastPrintedCharacter.size());
-    std::memcpy(_lastPrintedCharacter.data(), bytes + start, n);
-    _lastPrintedLength = static_cast<uint8_t>(n);
+    if (length - start > _lastPrintedCharacter.size()) {
+        start = length - _lastPrintedCharacter.size();
+        while (start < length && TTUnicodeIsUTF8ContinuationByte(bytes[start])) ++start;
+    }
+    std::memcpy(_lastPrintedCharacter.data(), bytes + start, length - start);
+    _lastPrintedLength = static_cast<uint8_t>(length - start);
     _lastPrintedCustom = custom;
+    _lastPrintedAttributes = _currentAttributes;
+}
+
+size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const {
+    if (length > 0 && bytes[length - 1] >= 0x20 && bytes[length - 1] < 0x7F) {
+        *width = 1;  // printable ASCII takes no marks after it
+        return length - 1;
+    }
+    size_t start = length;
+    *width = 0;
+    // A base and at most a few dozen marks after it; a longer run of marks counts from its end.
+    for (int guard = 0; guard < 32 && start > 0 && *width == 0; ++guard) {
+        size_t c = start - 1;
+        while (c > 0 && start - c < 6 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
+        uint64_t offset = c;
+        const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
+        *width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
+        start = c;
+    }
+    return start;
+}
+
+size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) const {
+    uint64_t offset = 0;
+    while (offset < length && bytes[offset] >= 0x80) {
+        uint64_t next = offset;
+        const char32_t ch = TTUnicodeNextUTF8(bytes, length, next);
+        if (_screen->logicalWidthForCharacter(ch) != 0) break;
+        offset = next;
+    }
+    return offset;
+}
+
+void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t length) {
+    if (_lastPrintedLength == 0 || _lastPrintedLength + length > _lastPrintedCharacter.size()) return;
+    int width = 0;
+    lastCharacterStart(_lastPrintedCharacter.data(), _lastPrintedLength, &width);
+    const uint64_t columns = _screen->columnCount();
+    if (width <= 0 || static_cast<uint64_t>(width) > columns) return;
+    std::memcpy(_lastPrintedCharacter.data() + _lastPrintedLength, marks, length);
+    _lastPrintedLength = static_cast<uint8_t>(_lastPrintedLength + length);
+    // The cursor stays where it is, and so does a pending wrap.
+    const bool pending = _isCursorInMargin;
+    const TTDisplayPosition cursor = _screen->cursorPosition();
+    TTVT100Attributes attributes = _lastPrintedAttributes;
+    if (_lastPrintedCustom) attributes.custom = 1;
+    _screen->overwriteUTF8Characters(_lastPrintedCharacter.data(), _lastPrintedLength, attributes,
+                                     {cursor.line, columns - static_cast<uint64_t>(width)});
+    _screen->setCursorPosition(cursor);
+    _isCursorInMargin = pending;
 }
 
 // --- Parameters ----------------------------------------------------------------------------------
@@ -361,6 +651,25 @@ void TTVT100Emulator::rememberLastCharacter(const uint8_t* bytes, size_t length,
 void TTVT100Emulator::clearParameters() {
     std::fill(_params.begin(), _params.begin() + _numParams, kAbsent);
     _numParams = 1;
+}
+
+size_t TTVT100Emulator::collectParameters(const uint8_t* bytes, size_t i, size_t length) {
+    // Digits and ";" act in the control state exactly as actions 16 and 17 do.
+    const size_t start = i;
+    while (i < length) {
+        const uint8_t c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            parameterDigit(static_cast<uint8_t>(c - '0'));
+            _state = 16;
+        } else if (c == ';') {
+            nextParameter();
+            _state = 17;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    return i - start;
 }
 
 void TTVT100Emulator::parameterDigit(uint8_t digit) {

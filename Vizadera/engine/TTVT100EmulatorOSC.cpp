@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/engine/TTEncodingConverter.h"
+#include "Vizadera/engine/TTVT100Emulator.h"
 
 void TTVT100Emulator::beginOperatingSystemCommand() {
     clearParameters();
@@ -27,7 +27,8 @@ size_t TTVT100Emulator::collectOperatingSystemCommand(const uint8_t* bytes, size
     if (!_hasOperatingSystemCommand) return j - i;
     // Text past the cap is dropped: a title never needs it, and the child must not grow our
     // memory without bound.
-    const size_t room = kMaxOperatingSystemCommandLength - std::min(kMaxOperatingSystemCommandLength, _operatingSystemCommand.size());
+    const size_t room = kMaxOperatingSystemCommandLength -
+                        std::min(kMaxOperatingSystemCommandLength, _operatingSystemCommand.size());
     if (room == 0) return j - i;
     std::vector<uint8_t> valid = TTEncodingConverter::validateUTF8Data(run, nullptr);
     if (valid.size() != run.size() || !std::equal(valid.begin(), valid.end(), run.begin())) return j - i;
@@ -43,25 +44,35 @@ void TTVT100Emulator::performOperatingSystemCommand() {
     int32_t which = parameter(0);
     if (which < 0) which = _params[0] = 0;
     const std::string& text = _operatingSystemCommand;
-    auto orNone = [](const std::string& t) { return t.empty() ? std::nullopt : std::optional<std::string>(t); };
+    auto orNone = [](const std::string& t) {
+        return t.empty() ? std::nullopt : std::optional<std::string>(t);
+    };
     switch (which) {
-    case 0:
-        _screen->setTabTitle(std::nullopt);
-        [[fallthrough]];
-    case 2:
-        if (!text.empty()) {
-            _screen->setWindowTitle(text);
-        } else if (_profile) {
-            const TTValue title = _profile->valueForKey("WindowTitle");
-            _screen->setWindowTitle(title.isString() ? std::optional<std::string>(title.stringValue()) : std::nullopt);
-        } else {
-            _screen->setWindowTitle(std::nullopt);
-        }
-        break;
-    case 1: _screen->setTabTitle(text); break;
-    case 6: _screen->setRepresentedURLString(orNone(text)); break;
-    case 7: _screen->setWorkingDirectoryURLString(orNone(text)); break;
-    default: break;
+        case 0:
+            _screen->setTabTitle(std::nullopt);
+            [[fallthrough]];
+        case 2:
+            if (!text.empty()) {
+                _screen->setWindowTitle(text);
+            } else if (_profile) {
+                const TTValue title = _profile->valueForKey("WindowTitle");
+                _screen->setWindowTitle(title.isString() ? std::optional<std::string>(title.stringValue())
+                                                         : std::nullopt);
+            } else {
+                _screen->setWindowTitle(std::nullopt);
+            }
+            break;
+        case 1:
+            _screen->setTabTitle(text);
+            break;
+        case 6:
+            _screen->setRepresentedURLString(orNone(text));
+            break;
+        case 7:
+            _screen->setWorkingDirectoryURLString(orNone(text));
+            break;
+        default:
+            break;
     }
     _operatingSystemCommand.clear();
     _hasOperatingSystemCommand = false;

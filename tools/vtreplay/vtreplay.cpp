@@ -1,25 +1,28 @@
 // vtreplay: feeds a file of terminal output through the engine (byte-stream decoder, then the
 // emulator, into a logical screen with the built-in profile) and prints the screen.
 //
-//   vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE
-//   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE
+//   vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS] FILE
+//   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE
 //
 // Output: with --scrollback every scrollback line, then "--"; then every row (trailing spaces
 // removed, each tab run one tab); then "cursor ROW COLUMN" (0-based); then "replies " and the
 // bytes sent back in lower-case hex. --bench instead decodes the file N times (default 5) and
 // prints "MB/s X", the median of the runs. --keys then encodes the events listed in EVENTS and
-// prints one line for each (format in VTReplayKeys.h).
+// prints one line for each (format in VTReplayKeys.h). --encoding decodes the file in the string
+// encoding E (the number a profile's `CharacterEncoding` holds: 4 UTF-8, 8 Shift JIS, ...)
+// instead of the built-in profile's.
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +31,10 @@
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 #include "Vizadera/engine/TTStandInTabController.h"
+#include "Vizadera/engine/TTStringEncodings.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
 #include "tools/vtreplay/VTReplayKeys.h"
-
-#include <iostream>
 
 namespace {
 
@@ -43,21 +45,25 @@ struct Options {
     bool scrollback = false;
     bool bench = false;
     int repeat = 5;
+    std::optional<uint64_t> encoding;
     std::string file;
     std::string keys;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE\n"
-                 "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS]\n"
+        "                FILE\n"
+        "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE\n");
     std::exit(2);
 }
 
-uint64_t number(const char* text, uint64_t low) {
+// A decimal number, or with base 0 also "0x..." (encoding numbers are often written in hex).
+uint64_t number(const char* text, uint64_t low, uint64_t high = 1000000000ULL, int base = 10) {
     char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (!end || *end || value < low || value > 1000000000ULL) usage();
+    const unsigned long long value = std::strtoull(text, &end, base);
+    if (!end || *end || *text == '-' || value < low || value > high) usage();
     return value;
 }
 
@@ -75,6 +81,13 @@ Options parse(int argc, char** argv) {
             o.columns = number(next(), 1);
         } else if (a == "--chunk") {
             o.chunk = number(next(), 1);
+        } else if (a == "--encoding") {
+            o.encoding = number(next(), 0, UINT32_MAX, 0);
+            if (!TTStringEncodingEntryFor(*o.encoding)) {
+                std::fprintf(stderr, "vtreplay: no converter for encoding %llu\n",
+                             static_cast<unsigned long long>(*o.encoding));
+                std::exit(2);
+            }
         } else if (a == "--keys") {
             o.keys = next();
         } else if (a == "--scrollback") {
@@ -101,7 +114,12 @@ struct Session {
           screen(TTLogicalScreen::create(profile, o.columns, o.rows)),
           emulatorScreen(std::make_shared<TTLogicalScreenEmulatorScreen>(screen)),
           converter(profile),
-          emulator(&controller, emulatorScreen, profile) {}
+          emulator(&controller, emulatorScreen, profile) {
+        if (o.encoding) {
+            converter.setProfile(nullptr);
+            converter.setStringEncoding(static_cast<uint32_t>(*o.encoding));
+        }
+    }
 
     void feed(const std::vector<uint8_t>& data, size_t chunk) {
         std::vector<uint8_t> piece;
@@ -180,7 +198,8 @@ int main(int argc, char** argv) {
     TTLogicalScreen& screen = *session.screen;
     const uint64_t scrollbackLines = screen.scrollbackLineCount();
     if (options.scrollback) {
-        for (uint64_t line = 0; line < scrollbackLines; ++line) std::printf("%s\n", session.lineText(line).c_str());
+        for (uint64_t line = 0; line < scrollbackLines; ++line)
+            std::printf("%s\n", session.lineText(line).c_str());
         std::printf("--\n");
     }
     for (uint64_t row = 0; row < screen.rowCount(); ++row) {

@@ -22,13 +22,13 @@
 #include <sstream>
 
 #include "TestEmulatorScreen.h"
-#include "tests/support/TestSupport.h"
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 #include "Vizadera/engine/TTStandInTabController.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -56,18 +56,35 @@ std::string unescape(const std::string& text) {
         }
         const char c = text[++i];
         switch (c) {
-        case 'e': out += '\033'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 'a': out += '\a'; break;
-        case '\\': out += '\\'; break;
-        case 'x':
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-            break;
-        default: out += '\\'; out += c; break;
+            case 'e':
+                out += '\033';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'x':
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+                break;
+            default:
+                out += '\\';
+                out += c;
+                break;
         }
     }
     return out;
@@ -172,7 +189,8 @@ struct Session {
     std::vector<std::string> scrollback() const {
         if (grid) return grid->scrollback();
         std::vector<std::string> lines;
-        for (uint64_t line = 0; line < logical->scrollbackLineCount(); ++line) lines.push_back(lineText(line));
+        for (uint64_t line = 0; line < logical->scrollbackLineCount(); ++line)
+            lines.push_back(lineText(line));
         return lines;
     }
     std::string windowTitle() const {
@@ -265,7 +283,8 @@ TEST_P(EmulatorCaseTest, GivesTheExpectedScreen) {
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<EmulatorCase, ScreenKind>>& info) {
     const EmulatorCase& c = std::get<0>(info.param);
-    std::string name = (std::get<1>(info.param) == ScreenKind::Grid ? "grid_" : "screen_") + c.file + "_" + c.name;
+    std::string name =
+        (std::get<1>(info.param) == ScreenKind::Grid ? "grid_" : "screen_") + c.file + "_" + c.name;
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     }

@@ -22,7 +22,8 @@ public:
     void deminiaturize() override { calls.push_back("deminiaturize"); }
     void miniaturize() override { calls.push_back("miniaturize"); }
     void setFrameTopLeftPoint(double x, double top) override {
-        calls.push_back("move " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(top)));
+        calls.push_back("move " + std::to_string(static_cast<int>(x)) + " " +
+                        std::to_string(static_cast<int>(top)));
     }
     void orderFront() override { calls.push_back("front"); }
     void orderBack() override { calls.push_back("back"); }
@@ -55,13 +56,29 @@ protected:
         std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
         emulator->decodeData(std::span<uint8_t>(chunk));
     }
-    std::string replies() const { return std::string(controller.replies().begin(), controller.replies().end()); }
+    std::string replies() const {
+        return std::string(controller.replies().begin(), controller.replies().end());
+    }
 
     std::shared_ptr<TTProfile> profile = TTProfile::create();
     TTStandInTabController controller;
     std::shared_ptr<TestEmulatorScreen> screen;
     std::unique_ptr<TTVT100Emulator> emulator;
 };
+
+TEST(EmulatorCreation, TakesScreenAndProfileFromTheController) {
+    TTStandInTabController empty;
+    EXPECT_EQ(TTVT100Emulator::createWithController(empty), nullptr);
+    auto screen = std::make_shared<TestEmulatorScreen>(3, 10);
+    TTStandInTabController controller(screen, TTProfile::create());
+    auto emulator = TTVT100Emulator::createWithController(controller);
+    ASSERT_NE(emulator, nullptr);
+    EXPECT_EQ(emulator->profile(), controller.profile());
+    std::vector<uint8_t> bytes{'\033', '[', '5', 'n', 'h', 'i'};
+    emulator->decodeData(std::span<uint8_t>(bytes));
+    EXPECT_EQ(screen->rowText(0), "hi");
+    EXPECT_EQ(std::string(controller.replies().begin(), controller.replies().end()), "\033[0n");
+}
 
 TEST_F(EmulatorTest, PostsWillAndDidOncePerChunkAndOneBeepPerBel) {
     std::vector<std::string> heard;
@@ -106,7 +123,8 @@ TEST_F(EmulatorTest, SelectGraphicRendition) {
         {"1;2;3;4;5;7;8;22;23;24;25;27;28", {}},
         {"6", {}},
         {"31;42", with([](TTVT100Attributes& a) { a.ansiForegroundColor = 2, a.ansiBackgroundColor = 3; })},
-        {"97;107", with([](TTVT100Attributes& a) { a.ansiForegroundColor = 16, a.ansiBackgroundColor = 16; })},
+        {"97;107",
+         with([](TTVT100Attributes& a) { a.ansiForegroundColor = 16, a.ansiBackgroundColor = 16; })},
         {"31;42;39;49", {}},
         {"38;5;196", with([](TTVT100Attributes& a) { a.ansiForegroundColor = 1196; })},
         {"48;5;17", with([](TTVT100Attributes& a) { a.ansiBackgroundColor = 1017; })},
@@ -187,8 +205,8 @@ TEST_F(EmulatorTest, WindowOperationsAndReports) {
     controller.setWindow(&window);
     controller.setActivePaneLogicalContentSize({640.7, 384.2});
     feed("\033[2t\033[1t\033[5t\033[6t\033[3;10;20t\033[9;1t\033[9;1t\033[9;0t");
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"miniaturize", "deminiaturize", "front", "back", "move 10 880",
-                                                      "zoom", "zoom"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"miniaturize", "deminiaturize", "front", "back",
+                                                      "move 10 880", "zoom", "zoom"}));
     feed("\033[11t\033[13t\033[14t\033[18t");
     EXPECT_EQ(replies(), "\033[1t\033[3;110;200t\033[4;384;640t\033[8;5;20t");
     controller.clearReplies();
@@ -200,7 +218,9 @@ TEST_F(EmulatorTest, WindowOperationsAndReports) {
 TEST_F(EmulatorTest, MouseModesAreAnnouncedAsEncodingMouseEvents) {
     struct Watcher : TTKeyValueObserver {
         int told = 0;
-        void observeValueForKeyPath(const std::string&, TTObject*, const TTKeyValueChange&, void*) override { ++told; }
+        void observeValueForKeyPath(const std::string&, TTObject*, const TTKeyValueChange&, void*) override {
+            ++told;
+        }
     } watcher;
     emulator->addObserver(&watcher, "encodingMouseEvents");
     feed("\033[?1002h");
@@ -275,9 +295,11 @@ TEST_F(EmulatorTest, SavedCursorKeepsItsDistanceFromTheBottom) {
 TEST_F(EmulatorTest, EraseAtHomeSavesToTheScrollbackWhenTheDefaultSaysSo) {
     feed("one\r\ntwo\033[H\033[J");
     EXPECT_TRUE(screen->scrollback().empty());
-    TTUserDefaults::standardUserDefaults().registerDefaults({{"EraseInDisplayAtHomeSavesToScrollback", true}});
+    TTUserDefaults::standardUserDefaults().registerDefaults(
+        {{"EraseInDisplayAtHomeSavesToScrollback", true}});
     feed("one\r\ntwo\033[H\033[J");
-    TTUserDefaults::standardUserDefaults().registerDefaults({{"EraseInDisplayAtHomeSavesToScrollback", false}});
+    TTUserDefaults::standardUserDefaults().registerDefaults(
+        {{"EraseInDisplayAtHomeSavesToScrollback", false}});
     ASSERT_GE(screen->scrollback().size(), 2u);
     EXPECT_EQ(screen->scrollback()[0], "one");
     EXPECT_EQ(screen->scrollback()[1], "two");

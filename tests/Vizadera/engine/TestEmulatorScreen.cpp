@@ -37,7 +37,9 @@ std::string TestEmulatorScreen::rowString(const Row& row) const {
     return text;
 }
 
-std::string TestEmulatorScreen::rowText(uint64_t row) const { return row < grid_.size() ? rowString(grid_[row]) : ""; }
+std::string TestEmulatorScreen::rowText(uint64_t row) const {
+    return row < grid_.size() ? rowString(grid_[row]) : "";
+}
 
 void TestEmulatorScreen::setRowCountColumnCount(uint64_t rows, uint64_t columns) {
     rows = std::max<uint64_t>(rows, 1);
@@ -64,7 +66,8 @@ void TestEmulatorScreen::setRowCountColumnCount(uint64_t rows, uint64_t columns)
 }
 
 void TestEmulatorScreen::setSizeForLine(uint64_t size, uint64_t line) {
-    if (line >= scrollback_.size() && line - scrollback_.size() < grid_.size()) grid_[line - scrollback_.size()].size = size;
+    if (line >= scrollback_.size() && line - scrollback_.size() < grid_.size())
+        grid_[line - scrollback_.size()].size = size;
 }
 
 TTDisplayPosition TestEmulatorScreen::write(bool insert, const uint8_t* bytes, uint64_t length,
@@ -120,7 +123,8 @@ void TestEmulatorScreen::eraseUTF8Characters(uint64_t count, const TTVT100Attrib
     r.used = std::max(r.used, position.column + n);
 }
 
-void TestEmulatorScreen::deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t background) {
+void TestEmulatorScreen::deleteUTF8Characters(uint64_t count, TTDisplayPosition position,
+                                              uint64_t background) {
     if (count == 0 || position.line >= grid_.size() || position.column >= columns_) return;
     Row& r = grid_[position.line];
     const uint64_t n = std::min(count, columns_ - position.column);
@@ -137,7 +141,8 @@ void TestEmulatorScreen::deleteUTF8CharactersInLineRange(TTRange rows, uint64_t 
     }
 }
 
-void TestEmulatorScreen::shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount, uint64_t background) {
+void TestEmulatorScreen::shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount,
+                                        uint64_t background) {
     if (rows.location >= grid_.size() || rows.length == 0) return;
     const uint64_t end = std::min<uint64_t>(grid_.size(), rows.location + rows.length);
     amount = std::min(amount, end - rows.location);
@@ -158,7 +163,8 @@ void TestEmulatorScreen::activateAlternateScreen(bool activate, bool clearing) {
     if (activate == alternate_) return;
     if (activate) {
         mainGrid_ = grid_;
-        grid_ = (clearing || keptAlternate_.empty()) ? std::vector<Row>(grid_.size(), emptyRow()) : keptAlternate_;
+        grid_ = (clearing || keptAlternate_.empty()) ? std::vector<Row>(grid_.size(), emptyRow())
+                                                     : keptAlternate_;
         std::swap(cursor_, savedCursor_);
         if (clearing) cursor_ = {0, 0};
     } else {

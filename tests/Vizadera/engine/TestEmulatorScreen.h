@@ -60,22 +60,29 @@ public:
     void setCursorRowWrappedToNextRow(bool wrapped) override {
         if (cursor_.line + 1 < grid_.size()) grid_[cursor_.line + 1].wrapped = wrapped;
     }
-    uint64_t logicalWidthForRow(uint64_t row) const override { return row < grid_.size() ? grid_[row].used : 0; }
+    uint64_t logicalWidthForRow(uint64_t row) const override {
+        return row < grid_.size() ? grid_[row].used : 0;
+    }
     uint64_t cursorLineSize() const override { return grid_[cursor_.line].size; }
     void setSizeForLine(uint64_t size, uint64_t line) override;
 
-    TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+    TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
+                                              const TTVT100Attributes& attributes,
                                               TTDisplayPosition position) override {
         return write(false, bytes, length, attributes, position);
     }
-    TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+    TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
+                                           const TTVT100Attributes& attributes,
                                            TTDisplayPosition position) override {
         return write(true, bytes, length, attributes, position);
     }
-    void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes, TTDisplayPosition position) override;
-    void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor) override;
+    void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
+                             TTDisplayPosition position) override;
+    void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,
+                              uint64_t ansiBackgroundColor) override;
     void deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) override;
-    void shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount, uint64_t ansiBackgroundColor) override;
+    void shiftLineRange(TTRange rows, uint64_t direction, uint64_t amount,
+                        uint64_t ansiBackgroundColor) override;
     void clearScrollbackStorage() override { scrollback_.clear(); }
 
     bool autoWrap() const override { return autoWrap_; }
@@ -93,11 +100,13 @@ public:
     void setTabTitle(const std::optional<std::string>& t) override { tabTitle_ = t; }
     void setWindowTitle(const std::optional<std::string>& t) override { windowTitle_ = t; }
     void setRepresentedURLString(const std::optional<std::string>& t) override { representedURLString_ = t; }
-    void setWorkingDirectoryURLString(const std::optional<std::string>& t) override { workingDirectoryURLString_ = t; }
+    void setWorkingDirectoryURLString(const std::optional<std::string>& t) override {
+        workingDirectoryURLString_ = t;
+    }
 
 private:
-    TTDisplayPosition write(bool insert, const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
-                            TTDisplayPosition position);
+    TTDisplayPosition write(bool insert, const uint8_t* bytes, uint64_t length,
+                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     Row emptyRow(uint64_t background = 0) const;
     std::string rowString(const Row& row) const;
 
