@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTLog.h"
 #include "host/foundation/TTUnicode.h"
 
@@ -182,7 +181,7 @@ void TTMultiLineBuffer::deleteLinesFromBeginning(uint64_t k) {
 }
 
 uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
-                                            const TTStorageScreen* screen, bool forceRewrap) const {
+                                            TTAmbiguousWidth widths, bool forceRewrap) const {
     if (!forceRewrap && columnCount == columnCount_) return 0;
     // Only a block with no line start has nothing to reflow; a single long line still wraps.
     if (entryCount() == 0) return 0;
@@ -192,10 +191,7 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
     uint64_t column = startColumn;
     const uint8_t* bytes = chars_->bytes;
     uint64_t end = chars_->count;
-    auto widthOf = [screen](char32_t c) {
-        return screen ? screen->logicalWidthForCharacter(c)
-                      : TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
-    };
+    auto widthOf = [widths](char32_t c) { return TTUnicodeCharacterWidth(c, widths); };
     uint64_t index;
     uint64_t runStart = firstRunAtLineOffset(position, &index);
     while (position < end) {
@@ -231,12 +227,12 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
 }
 
 uint64_t TTMultiLineBuffer::wrapToColumnCount(uint64_t columnCount, uint64_t startColumn,
-                                              const TTStorageScreen* screen, bool forceRewrap) {
+                                              TTAmbiguousWidth widths, bool forceRewrap) {
     if (!forceRewrap && columnCount == columnCount_) return 0;
     if (entryCount() == 0) return 0;
     TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), 512);
     if (!offsets) return 0;
-    uint64_t endColumn = wrapLineOffsets(offsets.get(), columnCount, startColumn, screen, true);
+    uint64_t endColumn = wrapLineOffsets(offsets.get(), columnCount, startColumn, widths, true);
     setLineOffsets(std::move(offsets));
     columnCount_ = columnCount;
     return endColumn;

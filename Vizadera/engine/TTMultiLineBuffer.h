@@ -16,8 +16,7 @@
 
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
-
-class TTStorageScreen;
+#include "host/foundation/TTUnicode.h"
 
 class TTMultiLineBuffer {
 public:
@@ -80,12 +79,13 @@ public:
 
     // New line starts for column count C, the first line going on at column startColumn: the
     // offsets buffer (8-byte elements) is emptied and filled with them, in the physical form
-    // setLineOffsets takes. Answers the column where the last line ends. Reads the block only, so
-    // it may run on the reflow thread. A block with no line start is left alone (answers 0).
+    // setLineOffsets takes. Answers the column where the last line ends. Characters take the
+    // screen's widths under the given ambiguous-width rule, passed as a value so that the reflow
+    // thread reads nothing but the block. A block with no line start is left alone (answers 0).
     uint64_t wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
-                             const TTStorageScreen* screen, bool forceRewrap) const;
+                             TTAmbiguousWidth widths, bool forceRewrap) const;
     // The same applied to the block's own line starts.
-    uint64_t wrapToColumnCount(uint64_t columnCount, uint64_t startColumn, const TTStorageScreen* screen,
+    uint64_t wrapToColumnCount(uint64_t columnCount, uint64_t startColumn, TTAmbiguousWidth widths,
                                bool forceRewrap);
 
     std::string description() const;
