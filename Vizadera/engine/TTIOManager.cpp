@@ -1,9 +1,9 @@
 #include "Vizadera/engine/TTIOManager.h"
 
-#include "Vizadera/engine/TTMainThread.h"
+#include "host/foundation/TTMainQueue.h"
 #include "Vizadera/engine/TTShell.h"
 #include "Vizadera/engine/TTShellTabController.h"
-#include "Vizadera/engine/TTThreadName.h"
+#include "host/foundation/TTThread.h"
 #include "host/foundation/TTLog.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 TTIOManager* TTIOManager::sharedIOManager() {
     // Never destroyed: its thread runs for the whole process.
@@ -128,9 +129,10 @@ void TTIOManager::signalIOThread() {
 // Ends a descriptor that reached end of file or an error; called holding the read lock.
 void TTIOManager::endLocked(Registration& reg) {
     if (reg.ended) return;
-    reg.ended = true;
     {
+        // Both locks: the write side reads the flag under the write lock alone.
         std::lock_guard writeGuard(writeLock_);
+        reg.ended = true;
         reg.writes.clear();
     }
     if (reg.shell) {
@@ -140,7 +142,7 @@ void TTIOManager::endLocked(Registration& reg) {
 }
 
 void TTIOManager::IOThread() {
-    TTSetCurrentThreadName("com.velmora.terminal.tty-io");
+    TTThread::setCurrentName("com.velmora.terminal.tty-io");
     bool pending = false;  // output or an end waits for a hand-off
     bool repoll = false;
     std::vector<RegistrationPtr> regs;
@@ -154,8 +156,10 @@ void TTIOManager::IOThread() {
         for (;;) {
             bool handOffOutstanding;
             {
+                // While a hand-off is outstanding, writes wait: its end must wake this poll.
                 std::lock_guard signalGuard(signalLock_);
                 handOffOutstanding = !didRunMainThread_;
+                if (handOffOutstanding) waitingForHandOff_ = true;
             }
             regs.clear();
             fds.clear();
@@ -174,7 +178,8 @@ void TTIOManager::IOThread() {
                     short events = 0;
                     if (!reg->suspended) events |= POLLIN;
                     // Writes wait while output is being gathered or handed off, and until a piece is due.
-                    if (!repoll && !handOffOutstanding && !reg->writes.empty()) {
+                    // A suspended descriptor is not polled at all: a hung-up one would wake every poll.
+                    if (!repoll && !handOffOutstanding && !reg->suspended && !reg->writes.empty()) {
                         auto due = reg->writes.front().due;
                         if (due <= now) {
                             events |= POLLOUT;
@@ -273,9 +278,11 @@ void TTIOManager::IOThread() {
                 didRunMainThread_ = false;
                 pending = false;
                 post = true;
+            } else if (pending) {
+                waitingForHandOff_ = true;  // the finished hand-off wakes us to ask for the next
             }
         }
-        if (post) TTPerformOnMainThread([this] { mainThread(); });
+        if (post) TTMainQueue::async([this] { mainThread(); });
     }
 }
 
@@ -328,12 +335,14 @@ void TTIOManager::mainThread() {
         // whatever still runs on the terminal.
         shell->ioManagerDidEncounterError(*this);
     }
+    bool wake;
     {
         std::lock_guard signalGuard(signalLock_);
         didRunMainThread_ = true;
+        wake = std::exchange(waitingForHandOff_, false);
     }
     handOffs_.fetch_add(1, std::memory_order_relaxed);
-    signalIOThread();
+    if (wake) signalIOThread();
 }
 
 TTIOManager::Statistics TTIOManager::statistics() const {

@@ -100,6 +100,7 @@ private:
     std::vector<TTFileDescriptor> pendingCloses_;  // closed by the I/O thread between polls
     std::vector<std::shared_ptr<TTShell>> deadShells_;
     bool didRunMainThread_ = true;
+    bool waitingForHandOff_ = false;  // the I/O thread has output to hand off once this one has run
     std::atomic<uint64_t> bytesRead_{0}, handOffs_{0}, polls_{0};
     std::atomic<size_t> largestBuffer_{0};
     pthread_t threadHandle_{};

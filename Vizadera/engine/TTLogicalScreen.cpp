@@ -11,8 +11,8 @@
 #include "Vizadera/engine/TTTerminalURLValidation.h"
 #include "host/foundation/TTCriticalAssertion.h"
 #include "host/foundation/TTLog.h"
-#include "host/foundation/TTUnicode.h"
 #include "host/foundation/TTURL.h"
+#include "host/foundation/TTUnicode.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ TTValue sizeValue(TTSize size) { return TTValue::Dictionary{{"width", size.width
 
 }  // namespace
 
-std::shared_ptr<TTLogicalScreen> TTLogicalScreen::create(std::shared_ptr<TTObject> profile, uint64_t columnCount,
-                                                         uint64_t rowCount) {
+std::shared_ptr<TTLogicalScreen> TTLogicalScreen::create(std::shared_ptr<TTObject> profile,
+                                                         uint64_t columnCount, uint64_t rowCount) {
     if (columnCount == 0 || rowCount == 0) return nullptr;
     return std::shared_ptr<TTLogicalScreen>(new TTLogicalScreen(std::move(profile), columnCount, rowCount));
 }
@@ -70,21 +70,26 @@ const TTKeyTable& TTLogicalScreen::keys() {
             .property("cursorVisible", &S::isCursorVisible, &S::setCursorVisible)
             .property("cursorStyle", &S::cursorStyle, &S::setCursorStyle)
             .property("alternateScreenActive", &S::isAlternateScreenActive)
-            .property("contentSize", [](const TTObject& o) { return sizeValue(static_cast<const S&>(o).contentSize()); })
+            .property("contentSize",
+                      [](const TTObject& o) { return sizeValue(static_cast<const S&>(o).contentSize()); })
             .property("windowTitle", &S::windowTitle, &S::setWindowTitle)
             .property("tabTitle", &S::tabTitle, &S::setTabTitle)
             .property("representedURLString", &S::representedURLString, &S::setRepresentedURLString)
-            .property("workingDirectoryURLString", &S::workingDirectoryURLString, &S::setWorkingDirectoryURLString)
+            .property("workingDirectoryURLString", &S::workingDirectoryURLString,
+                      &S::setWorkingDirectoryURLString)
             .property(
-                "representedURL", [](const TTObject& o) { return TTValue(static_cast<const S&>(o).representedURL()); },
+                "representedURL",
+                [](const TTObject& o) { return TTValue(static_cast<const S&>(o).representedURL()); },
                 [](TTObject& o, const TTValue& v) {
-                    static_cast<S&>(o).setRepresentedURL(std::dynamic_pointer_cast<TTURL>(v.sharedObjectValue()));
+                    static_cast<S&>(o).setRepresentedURL(
+                        std::dynamic_pointer_cast<TTURL>(v.sharedObjectValue()));
                 })
             .property(
                 "workingDirectoryURL",
                 [](const TTObject& o) { return TTValue(static_cast<const S&>(o).workingDirectoryURL()); },
                 [](TTObject& o, const TTValue& v) {
-                    static_cast<S&>(o).setWorkingDirectoryURL(std::dynamic_pointer_cast<TTURL>(v.sharedObjectValue()));
+                    static_cast<S&>(o).setWorkingDirectoryURL(
+                        std::dynamic_pointer_cast<TTURL>(v.sharedObjectValue()));
                 })
             .manual("windowTitle")
             .manual("tabTitle")
@@ -108,7 +113,8 @@ void TTLogicalScreen::setProfile(std::shared_ptr<TTObject> profile) {
     for (const char* key : {"rowCount", "columnCount", "Linewrap"})
         profile_->addObserver(this, key, TTKeyValueObservingOptionNew, &profileKeyContext);
     profile_->addObserver(this, "EastAsianAmbiguousWide",
-                          TTKeyValueObservingOptionNew | TTKeyValueObservingOptionInitial, &profileKeyContext);
+                          TTKeyValueObservingOptionNew | TTKeyValueObservingOptionInitial,
+                          &profileKeyContext);
 }
 
 void TTLogicalScreen::observeValueForKeyPath(const std::string& keyPath, TTObject* object,
@@ -152,10 +158,19 @@ void TTLogicalScreen::setCursorPosition(TTDisplayPosition position) {
 
 bool TTLogicalScreen::isRowWrapped(uint64_t row) const { return activeStorage_->wrappedFlagForLine(row); }
 
-void TTLogicalScreen::setCursorRowWrapped(bool wrapped) { activeStorage_->setWrappedFlag(wrapped, cursorPosition_.line); }
+// A continuation flag decides whether the row above ends in LF: its text changes too.
+void TTLogicalScreen::setCursorRowWrapped(bool wrapped) {
+    uint64_t row = cursorPosition_.line;
+    if (isRowWrapped(row) == wrapped) return;
+    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + (row > 0 ? row - 1 : 0));
+    activeStorage_->setWrappedFlag(wrapped, row);
+}
 
 void TTLogicalScreen::setCursorRowWrappedToNextRow(bool wrapped) {
-    if (cursorPosition_.line + 1 < rowCount()) activeStorage_->setWrappedFlag(wrapped, cursorPosition_.line + 1);
+    uint64_t row = cursorPosition_.line;
+    if (row + 1 >= rowCount() || isRowWrapped(row + 1) == wrapped) return;
+    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + row);
+    activeStorage_->setWrappedFlag(wrapped, row + 1);
 }
 
 // --- Lines ------------------------------------------------------------------------------------
@@ -267,7 +282,14 @@ uint64_t TTLogicalScreen::logicalWidthForRow(uint64_t row) const {
 
 void TTLogicalScreen::willWriteRow(uint64_t row) {
     markRowAsDirty(row);
-    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + row);
+    // Text that wraps at the bottom of a scroll region scrolls the region, which may begin above
+    // the row. (Rows scrolled into the scrollback keep their line numbers: no cut needed there.)
+    uint64_t first = row;
+    bool scrollsInPlace = scrollRange_.location > 0 || isAlternateScreenActive_;
+    if (scrollsInPlace && scrollRange_.length > 0 && scrollRange_.location < row && autoWrap()) {
+        first = scrollRange_.location;
+    }
+    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
 }
 
 TTDisplayPosition TTLogicalScreen::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
@@ -368,7 +390,8 @@ void TTLogicalScreen::setIsEastAsianAmbiguousWide(bool wide) {
 void TTLogicalScreen::recomputeRowWidths() {
     for (TTActiveTextStorage* storage : {activeStorage_.get(), savedActiveStorage_.get()}) {
         if (!storage) continue;
-        for (uint64_t row = 0; row < storage->rowCount(); ++row) storage->attributedStringForLine(row)->updateWidth();
+        for (uint64_t row = 0; row < storage->rowCount(); ++row)
+            storage->attributedStringForLine(row)->updateWidth();
     }
 }
 
@@ -421,8 +444,8 @@ void TTLogicalScreen::setWorkingDirectoryURL(std::shared_ptr<TTURL> url) {
     if (workingDirectoryURL_) TTTerminalURLValidation::isValidLocalHostFileURL(workingDirectoryURL_);
 }
 
-void TTLogicalScreen::setURLString(std::string& field, const char* key, const std::string& text, bool directory,
-                                   bool represented) {
+void TTLogicalScreen::setURLString(std::string& field, const char* key, const std::string& text,
+                                   bool directory, bool represented) {
     if (text != field) {
         ChangeScope change(this, key);
         field = text;
@@ -481,11 +504,13 @@ const std::string& TTLogicalScreen::mainScreenWorkingDirectoryURLString() const 
 // --- Widths and dirty lines -------------------------------------------------------------------
 
 int TTLogicalScreen::displayWidthForCharacter(char32_t character) const {
-    return TTUnicodeCharacterWidthSlow(character,
-                                       isEastAsianAmbiguousWide_ ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow);
+    return TTUnicodeCharacterWidthSlow(
+        character, isEastAsianAmbiguousWide_ ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow);
 }
 
-int TTLogicalScreen::logicalWidthForCharacter(char32_t character) const { return displayWidthForCharacter(character); }
+int TTLogicalScreen::logicalWidthForCharacter(char32_t character) const {
+    return displayWidthForCharacter(character);
+}
 
 void TTLogicalScreen::markLineAsDirty(uint64_t line) {
     if (line != TTNotFound) dirtyLines_.addIndex(line);

@@ -106,7 +106,8 @@ public:
 
     // ---- Writing (active-area positions; outside the area nothing happens) ----
     TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
-                                              const TTVT100Attributes& attributes, TTDisplayPosition position);
+                                              const TTVT100Attributes& attributes,
+                                              TTDisplayPosition position);
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     // Overwrites min(count, columns - column) spaces; the cursor does not move.
@@ -207,7 +208,8 @@ public:
     void rewrapLines();
     // Refills a storage's rows from the end of the scrollback; `scanningForEmptyLines` > 0 drops
     // up to that many trailing empty lines first.
-    void pullLinesFromScrollback(uint64_t lines, TTActiveTextStorage* storage, uint64_t scanningForEmptyLines);
+    void pullLinesFromScrollback(uint64_t lines, TTActiveTextStorage* storage,
+                                 uint64_t scanningForEmptyLines);
     // UTF-16 units from the cell at (absolute line, column) to the end of the text; raises
     // TTRangeException for a line at or past the line count.
     uint64_t reverseUnicharOffsetForDisplayPosition(TTDisplayPosition position);

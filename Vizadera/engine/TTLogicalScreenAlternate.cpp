@@ -56,6 +56,9 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
         }
         swapTitlesWithSaved();
         std::swap(cursorPosition_, savedCursorPosition_);
+        // A kept cursor may come from before a resize.
+        cursorPosition_.line = std::min(cursorPosition_.line, rows - 1);
+        cursorPosition_.column = std::min(cursorPosition_.column, columnCount() - 1);
         isAlternateScreenActive_ = true;
     } else {
         std::swap(activeStorage_, savedActiveStorage_);

@@ -14,7 +14,8 @@ uint64_t TTLogicalScreenAttributedString::length() const {
     return text ? text->length() : 0;
 }
 
-TTValue::Dictionary TTLogicalScreenAttributedString::attributesAtIndex(uint64_t, TTRange* effectiveRange) const {
+TTValue::Dictionary TTLogicalScreenAttributedString::attributesAtIndex(uint64_t,
+                                                                       TTRange* effectiveRange) const {
     std::shared_ptr<TTLogicalScreenString> text = string_.lock();
     if (effectiveRange) *effectiveRange = TTMakeRange(0, text ? text->length() : 0);
     TTValue::Dictionary attributes;

@@ -17,7 +17,8 @@ inline constexpr const char* TTForegroundColorAttributeName = "ForegroundColor";
 class TTLogicalScreenAttributedString {
 public:
     // Null for a null string.
-    static std::shared_ptr<TTLogicalScreenAttributedString> create(const std::shared_ptr<TTLogicalScreenString>& string);
+    static std::shared_ptr<TTLogicalScreenAttributedString> create(
+        const std::shared_ptr<TTLogicalScreenString>& string);
     static std::shared_ptr<TTLogicalScreenAttributedString> attributedStringWithLogicalScreenStringNoCopy(
         const std::shared_ptr<TTLogicalScreenString>& string) {
         return create(string);
@@ -31,7 +32,8 @@ public:
     TTValue::Dictionary attributesAtIndex(uint64_t index, TTRange* effectiveRange) const;
 
 private:
-    explicit TTLogicalScreenAttributedString(const std::shared_ptr<TTLogicalScreenString>& string) : string_(string) {}
+    explicit TTLogicalScreenAttributedString(const std::shared_ptr<TTLogicalScreenString>& string)
+        : string_(string) {}
 
     std::weak_ptr<TTLogicalScreenString> string_;
 };

@@ -71,8 +71,8 @@ void TTLogicalScreen::deleteScrollbackLines(TTRange lines) {
         bool first = true;
         for (uint64_t i = 0; i < k.runs->count; ++i) {
             if (runs[i].length == 0) continue;
-            scrollbackStorage_->appendUTF8Characters(k.chars->bytes + offset, runs[i].length, runs[i].attributes,
-                                                     first);
+            scrollbackStorage_->appendUTF8Characters(k.chars->bytes + offset, runs[i].length,
+                                                     runs[i].attributes, first);
             offset += runs[i].length;
             first = false;
         }
@@ -101,18 +101,19 @@ void TTLogicalScreen::clearScrollback() {
 
     if (head >= S) {
         // The rows above the line leave; so does the whole scrollback.
-        if (oStart > 0) shiftLineRange(TTMakeRange(0, static_cast<uint64_t>(oEnd)), TTShiftDirection::Up,
-                                       static_cast<uint64_t>(oStart), 0);
+        if (oStart > 0)
+            shiftLineRange(TTMakeRange(0, static_cast<uint64_t>(oEnd)), TTShiftDirection::Up,
+                           static_cast<uint64_t>(oStart), 0);
         cursorPosition_.line = static_cast<uint64_t>(cursorLine - h);
         if (oLength < rows)
-            deleteUTF8CharactersInLineRange(TTMakeRange(static_cast<uint64_t>(oLength),
-                                                        static_cast<uint64_t>(rows - oLength)), 0);
+            deleteUTF8CharactersInLineRange(
+                TTMakeRange(static_cast<uint64_t>(oLength), static_cast<uint64_t>(rows - oLength)), 0);
         truncateScrollbackKeeping(0);
     } else {
         // The line begins in the scrollback: its head stays there, only older lines go.
         if (oEnd < rows)
-            deleteUTF8CharactersInLineRange(TTMakeRange(static_cast<uint64_t>(oEnd),
-                                                        static_cast<uint64_t>(rows - oEnd)), 0);
+            deleteUTF8CharactersInLineRange(
+                TTMakeRange(static_cast<uint64_t>(oEnd), static_cast<uint64_t>(rows - oEnd)), 0);
         truncateScrollbackKeeping(static_cast<uint64_t>(S - head));
     }
     cursorPosition_.line = std::min(cursorPosition_.line, rowCount() - 1);
@@ -152,15 +153,16 @@ void TTLogicalScreen::clearToLine(uint64_t line) {
                            TTShiftDirection::Up, static_cast<uint64_t>(removed), 0);
         row -= removed;
         if (oEnd < rows)
-            deleteUTF8CharactersInLineRange(TTMakeRange(static_cast<uint64_t>(oEnd),
-                                                        static_cast<uint64_t>(rows - oEnd)), 0);
+            deleteUTF8CharactersInLineRange(
+                TTMakeRange(static_cast<uint64_t>(oEnd), static_cast<uint64_t>(rows - oEnd)), 0);
         taken = l + oLength;
-        if (l == 0 && !isAlternateScreenActive_) scrollbackStorage_->truncateToExactLineLength(static_cast<uint64_t>(c));
+        if (l == 0 && !isAlternateScreenActive_)
+            scrollbackStorage_->truncateToExactLineLength(static_cast<uint64_t>(c));
     } else {
         // The cursor's line begins in the scrollback: its head stays, the lines before it go.
         if (oEnd < rows)
-            deleteUTF8CharactersInLineRange(TTMakeRange(static_cast<uint64_t>(oEnd),
-                                                        static_cast<uint64_t>(rows - oEnd)), 0);
+            deleteUTF8CharactersInLineRange(
+                TTMakeRange(static_cast<uint64_t>(oEnd), static_cast<uint64_t>(rows - oEnd)), 0);
         deleteScrollbackLines(TTMakeRange(static_cast<uint64_t>(c), static_cast<uint64_t>(head - c)));
         taken = oEnd;
     }

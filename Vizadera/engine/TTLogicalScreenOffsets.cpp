@@ -158,7 +158,8 @@ uint64_t TTLogicalScreen::columnOfUnicharIndex(uint64_t line, uint64_t index) {
 
 void TTLogicalScreen::raiseLineOutOfBounds(uint64_t line) {
     char reason[128];
-    std::snprintf(reason, sizeof reason, "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line %llu out of bounds (%llu)",
+    std::snprintf(reason, sizeof reason,
+                  "-[TTLogicalScreen expandUnicharOffsetCacheToLine:]: Line %llu out of bounds (%llu)",
                   static_cast<unsigned long long>(line), static_cast<unsigned long long>(lineCount()));
     throw TTRangeException(reason);
 }

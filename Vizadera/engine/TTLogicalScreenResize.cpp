@@ -90,7 +90,8 @@ void TTLogicalScreen::endResizeOperation() {
         const uint64_t L = scrollbackLineCount();
         scan = std::max<int64_t>(scan, 0);
         uint64_t dropped = 0;
-        if (scan > 0) dropped = countTrailingEmptyLines(std::max(std::min(L, rows), static_cast<uint64_t>(scan)));
+        if (scan > 0)
+            dropped = countTrailingEmptyLines(std::max(std::min(L, rows), static_cast<uint64_t>(scan)));
 
         // Keep the cursor's line: never drop it, and when it would end up above the rows shown,
         // drop empty lines below it instead.
@@ -160,7 +161,8 @@ void TTLogicalScreen::pullLinesFromScrollback(uint64_t lines, TTActiveTextStorag
     scrollbackStorage_->wrapLinesFromEnd(lines, columnCount());
     uint64_t L = scrollbackLineCount();
     uint64_t dropped = 0;
-    if (scanningForEmptyLines > 0) dropped = countTrailingEmptyLines(std::max(std::min(L, lines), scanningForEmptyLines));
+    if (scanningForEmptyLines > 0)
+        dropped = countTrailingEmptyLines(std::max(std::min(L, lines), scanningForEmptyLines));
     pullReflowedLines(lines, storage, dropped);
 }
 
@@ -190,9 +192,10 @@ uint64_t TTLogicalScreen::reverseUnicharOffsetForDisplayPosition(TTDisplayPositi
     uint64_t lines = lineCount();
     if (position.line >= lines) {
         char reason[160];
-        std::snprintf(reason, sizeof reason, "-[%s %s]: Position {x:%llu, y:%llu} out of bounds", "TTLogicalScreen",
-                      "reverseUnicharOffsetForDisplayPosition:", static_cast<unsigned long long>(position.column),
-                      static_cast<unsigned long long>(position.line));
+        std::snprintf(
+            reason, sizeof reason, "-[%s %s]: Position {x:%llu, y:%llu} out of bounds", "TTLogicalScreen",
+            "reverseUnicharOffsetForDisplayPosition:", static_cast<unsigned long long>(position.column),
+            static_cast<unsigned long long>(position.line));
         throw TTRangeException(reason);
     }
     uint64_t total = 0;

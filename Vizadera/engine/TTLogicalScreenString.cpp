@@ -28,7 +28,9 @@ TTLogicalScreenString::TTLogicalScreenString(TTLogicalScreen* screen)
 
 uint64_t TTLogicalScreenString::length() const { return screen_ ? screen_->unicharLength() : 0; }
 
-uint64_t TTLogicalScreenString::activeLength() const { return screen_ ? screen_->activeStorageUnicharLength() : 0; }
+uint64_t TTLogicalScreenString::activeLength() const {
+    return screen_ ? screen_->activeStorageUnicharLength() : 0;
+}
 
 char16_t TTLogicalScreenString::characterAtIndex(uint64_t index) {
     char16_t unit = 0;
@@ -47,7 +49,8 @@ void TTLogicalScreenString::getCharacters(char16_t* buffer, TTRange range) {
         refill(range);
     }
     const char16_t* held = TTBufferElements<const char16_t>(UTF16Buffer_.get());
-    std::memcpy(buffer, held + (range.location - backingStoreRange_.location), range.length * sizeof(char16_t));
+    std::memcpy(buffer, held + (range.location - backingStoreRange_.location),
+                range.length * sizeof(char16_t));
 }
 
 void TTLogicalScreenString::refill(TTRange range) {

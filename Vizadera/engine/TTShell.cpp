@@ -6,6 +6,7 @@
 #include "Vizadera/engine/TTDataAdditions.h"
 #include "Vizadera/engine/TTExitStatusMessage.h"
 #include "Vizadera/engine/TTShellLaunch.h"
+#include "Vizadera/engine/TTShellTerminalModes.h"
 #include "Vizadera/engine/TTShellTabController.h"
 #include "host/foundation/TTLog.h"
 #include "host/system/TTPseudoTerminal.h"
@@ -59,14 +60,9 @@ void writeAll(int fd, const char* bytes, size_t length) {
 
     int discipline = 0;
     if (ioctl(0, TIOCGETD, &discipline) != 0) discipline = 0;
-    struct termios modes {};
-    if (tcgetattr(0, &modes) != 0) std::memset(&modes, 0, sizeof modes);
-    modes.c_iflag = BRKINT | ICRNL | IXON | IXANY | IMAXBEL | (plan.utf8 ? IUTF8 : 0);
-    modes.c_oflag = OPOST | ONLCR;
-    // Linux keeps the line speed in the control flags: it stays as read.
-    modes.c_cflag = (modes.c_cflag & (CBAUD | CBAUDEX | CIBAUD)) | CS8 | CREAD | HUPCL;
-    modes.c_lflag = ECHOKE | ECHOE | ECHO | ECHOCTL | ISIG | ICANON | IEXTEN |
-                    (modes.c_lflag & (ECHOK | ECHOPRT | TOSTOP | NOFLSH));
+    struct termios current {};
+    if (tcgetattr(0, &current) != 0) std::memset(&current, 0, sizeof current);
+    struct termios modes = TTShellTerminalModes(current, plan.utf8);
     ioctl(0, TIOCSETD, &discipline);
     tcsetattr(0, TCSANOW, &modes);
 
@@ -362,11 +358,6 @@ std::string TTShell::description() const {
     std::snprintf(text, sizeof text, "<TTShell: %p> fileDescriptor=%d pid=%d", static_cast<const void*>(this),
                   fd_.load(), pid_.load());
     return text;
-}
-
-bool TTShell::isDirty() {
-    if (isRunning() && shellPid_.load() == 0 && !commandAsShell_) setShellProcess(pid_.load());
-    return false;
 }
 
 void TTShell::setShellProcess(int pid) {

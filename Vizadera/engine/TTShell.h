@@ -2,6 +2,8 @@
 // The child process of one terminal session and the master side of its pseudo-terminal: start-up,
 // the write path towards the child, the window size, the two end notices and the exit action.
 
+#include "Vizadera/engine/TTProcessRescanTimer.h"
+#include "host/foundation/TTObject.h"
 #include "host/system/TTFileDescriptor.h"
 #include "host/system/TTProcessHandle.h"
 
@@ -16,11 +18,15 @@
 #include <vector>
 
 class TTIOManager;
+class TTProcessInfo;
+class TTProcessTable;
 class TTShellProfile;
 class TTShellTabController;
 class TTShellOutputTarget;
 
-class TTShell : public std::enable_shared_from_this<TTShell> {
+// Observable by key: "dirty", "runningProcesses", "shellCommand", "frontmostProcess",
+// "frontmostProcessShortName" and "frontmostProcessLabel" (TTShellProcesses.cpp).
+class TTShell : public TTObject {
     struct Token {};
 
 public:
@@ -66,15 +72,49 @@ public:
     void setShellCommandName(const std::string& name);
     std::string ptyPath() const { return ptyPath_; }
     int ttyDevice();
-    std::string description() const;
+    std::string description() const override;
     bool usesLogin() const { return usrbinlogin_; }
+    // The started argument vector as one shell-quoted line, made at creation.
+    const std::string& loginCommand() const { return loginCommand_; }
     bool commandAsShell() const { return commandAsShell_; }
 
-    // Stand-in for the running-process scan: the shell program is the direct child, unless a command
-    // runs in place of a shell. Records it as the process that ending the session hangs up.
+    // Running-process tracking (TTShellProcesses.cpp). isDirty scans the process tree below the
+    // base process and answers whether closing the session needs a warning.
     bool isDirty();
-    // Records the shell program the process scan found; it is held by its pidfd from now on.
+    std::vector<std::shared_ptr<TTProcessInfo>> runningProcesses();
+    std::map<int, std::shared_ptr<TTProcessInfo>> runningProcessesKeyedByPID() const;
+    void setRunningProcessesKeyedByPID(std::map<int, std::shared_ptr<TTProcessInfo>> processes);
+    std::vector<std::string> runningProcessNames();
+    std::vector<std::shared_ptr<TTProcessInfo>> warningProcesses();
+    std::string frontmostProcess() const { return frontmostProcess_; }
+    std::string frontmostProcessShortName() const { return frontmostProcessShortName_; }
+    std::string frontmostProcessLabel() const { return frontmostProcessLabel_; }
+    bool frontmostProcessIsShell() const { return frontmostProcessPID_ == shellPid_.load(); }
+    std::string shellCommand();
+    void toggleShowAllProcesses();
+    static bool showsAllProcesses();
+    void scheduleRunningProcessesUpdateTimer(bool longDuration);
+    const TTProcessRescanTimer& runningProcessesUpdateTimer() const { return runningProcessesUpdateTimer_; }
+    // Executable path and argument vector of a process; none when its arguments cannot be read.
+    std::optional<std::string> pathnameAndArgv(std::vector<std::string>* argv, int pid);
+    // The table the scans read; the system's /proc unless another is set (not retained).
+    void setProcessTable(TTProcessTable* table) { processTable_ = table; }
+    TTProcessTable& processTable() const;
+    // Records the shell program the process scan found; it is held by its pidfd from now on, so
+    // ending the session never signals a reused id. A scan that found a process other than the
+    // direct child checks, after this call, that the process is still the one it read (its start
+    // time), since the id may have been reused between the scan and the pidfd.
     void setShellProcess(int pid);
+
+    static const TTKeyTable& keys();
+    const TTKeyTable& keyTable() const override { return keys(); }
+    // TTObject's own owner link, typed.
+    std::shared_ptr<TTShell> shared_from_this() {
+        return std::static_pointer_cast<TTShell>(TTKeyValueObserver::shared_from_this());
+    }
+    std::weak_ptr<TTShell> weak_from_this() {
+        return std::static_pointer_cast<TTShell>(TTKeyValueObserver::weak_from_this().lock());
+    }
 
     // Child exit and the end notices.
     static std::map<int, std::shared_ptr<TTShell>> runningShells();
@@ -126,6 +166,28 @@ private:
     int lastExitAction_ = 0;
     std::optional<int> exitActionOverride_;
     std::optional<std::vector<uint8_t>> writeBuffer_;
+
+    // Running-process tracking, main thread only.
+    void clearRunningProcesses();
+    void storeFrontmost(int pid, std::string process, std::string shortName, std::string label);
+    bool foregroundChangedSinceScan();
+    void armForegroundProbe();
+    TTProcessTable* processTable_ = nullptr;  // not retained
+    bool wasDirty_ = false;
+    bool isUpdatingDirty_ = false;
+    std::vector<std::shared_ptr<TTProcessInfo>> runningProcesses_;
+    bool hasScanned_ = false;
+    mutable std::mutex runningProcessesLock_;  // the dictionary's accessors are atomic
+    std::map<int, std::shared_ptr<TTProcessInfo>> runningProcessesKeyedByPID_;
+    TTProcessRescanTimer runningProcessesUpdateTimer_;
+    std::string frontmostProcess_;
+    std::string frontmostProcessShortName_;
+    std::string frontmostProcessLabel_;
+    int frontmostProcessPID_ = 0;
+    std::string shellCommand_;
+    int probedForegroundGroup_ = -1;
+    std::string probedForegroundName_;
+    TTDelayedCall foregroundProbe_;
 
     mutable std::mutex lock_;  // the end flags in terminate(), the descriptor's use, the names below
     std::string shellCommandName_;

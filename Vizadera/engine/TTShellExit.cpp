@@ -3,10 +3,10 @@
 #include "Vizadera/engine/TTShell.h"
 
 #include "Vizadera/engine/TTIOManager.h"
-#include "Vizadera/engine/TTMainThread.h"
+#include "host/foundation/TTMainQueue.h"
 #include "Vizadera/engine/TTShellReaper.h"
 #include "Vizadera/engine/TTShellTabController.h"
-#include "Vizadera/engine/TTThreadName.h"
+#include "host/foundation/TTThread.h"
 #include "host/foundation/TTLog.h"
 
 #include <cerrno>
@@ -19,19 +19,12 @@
 namespace {
 
 int gChildExitPipeWrite = -1;
-struct sigaction gPreviousChildAction {};
 
-void childExitHandler(int signal, siginfo_t* info, void* context) {
+void childExitHandler(int) {
     int savedErrno = errno;
     char byte = '!';
     ssize_t ignored = ::write(gChildExitPipeWrite, &byte, 1);  // non-blocking: a full pipe already wakes
     (void)ignored;
-    // Whoever handled SIGCHLD before us keeps being told.
-    if (gPreviousChildAction.sa_flags & SA_SIGINFO) {
-        if (gPreviousChildAction.sa_sigaction) gPreviousChildAction.sa_sigaction(signal, info, context);
-    } else if (gPreviousChildAction.sa_handler != SIG_DFL && gPreviousChildAction.sa_handler != SIG_IGN) {
-        gPreviousChildAction.sa_handler(signal);
-    }
     errno = savedErrno;
 }
 
@@ -79,18 +72,18 @@ void TTShell::installChildExitHandling() {
         gChildExitPipeWrite = writeEnd.release();
         int readFd = readEnd.release();
         std::thread([readFd] {
-            TTSetCurrentThreadName("com.velmora.terminal.sigchld-handler");
+            TTThread::setCurrentName("com.velmora.terminal.sigchld-handler");
             char bytes[64];
             for (;;) {
                 long n = TTReadRetrying(readFd, bytes, sizeof bytes);
-                if (n > 0) TTPerformOnMainThread([] { TTShell::childDidTerminate(); });
+                if (n > 0) TTMainQueue::async([] { TTShell::childDidTerminate(); });
             }
         }).detach();
         struct sigaction action {};
-        action.sa_sigaction = childExitHandler;
-        action.sa_flags = SA_RESTART | SA_SIGINFO;
+        action.sa_handler = childExitHandler;
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGCHLD, &action, &gPreviousChildAction);
+        sigaction(SIGCHLD, &action, nullptr);
     });
 }
 
@@ -179,7 +172,7 @@ void TTShell::ioManagerDidEncounterError(TTIOManager& manager) {
             // The terminal usually ends a moment before the exit is noticed: give the notice a moment
             // rather than reporting a failed command as a clean exit.
             std::weak_ptr<TTShell> weak = weak_from_this();
-            TTPerformOnMainThreadAfter(kExitNoticeGrace, [weak] {
+            TTMainQueue::after(kExitNoticeGrace, [weak] {
                 if (auto shell = weak.lock()) shell->endOfTerminalSettled();
             });
         }

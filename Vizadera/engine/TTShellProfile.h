@@ -1,6 +1,8 @@
 #pragma once
 // What a shell reads of its session's profile. The profile model implements it; tests use a stand-in.
 
+#include "host/foundation/TTValue.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,4 +20,6 @@ public:
     virtual bool setLanguageEnvironmentVariables() const = 0; // SetLanguageEnvironmentVariables
     virtual bool escapeNonASCIICharacters() const = 0;        // EscapeNonASCIICharacters
     virtual int shellExitAction() const = 0;                  // shellExitAction: 0, 1 or 2
+    // noWarnProcesses: dictionaries {"ProcessName": name} of programs that never make a session dirty.
+    virtual TTValue::Array noWarnProcesses() const { return {}; }
 };

@@ -1,7 +1,7 @@
 #include "Vizadera/engine/TTShellReaper.h"
 
 #include "Vizadera/engine/TTShell.h"
-#include "Vizadera/engine/TTThreadName.h"
+#include "host/foundation/TTThread.h"
 
 TTShellReaper& TTShellReaper::sharedReaper() {
     static auto* reaper = new TTShellReaper();  // lives as long as the process
@@ -28,7 +28,7 @@ void TTShellReaper::reapShellsInArray(std::vector<std::shared_ptr<TTShell>> shel
 }
 
 void TTShellReaper::grimReaper() {
-    TTSetCurrentThreadName("com.velmora.terminal.shell-reaper");
+    TTThread::setCurrentName("com.velmora.terminal.shell-reaper");
     for (;;) {
         std::shared_ptr<TTShell> shell;
         {

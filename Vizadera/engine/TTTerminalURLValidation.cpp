@@ -115,7 +115,8 @@ bool namesThisMachine(const std::string& host, const std::string& hostName) {
     std::vector<HostsEntry> hosts = hostsFile();
     for (const HostsEntry& entry : hosts) {
         for (const std::string& name : entry.names) {
-            if (sameHostName(name, hostName) && !contains(addresses, entry.address)) addresses.push_back(entry.address);
+            if (sameHostName(name, hostName) && !contains(addresses, entry.address))
+                addresses.push_back(entry.address);
         }
     }
     std::string address = normalizedAddress(host);
@@ -156,16 +157,16 @@ void registerProperties() {
             std::shared_ptr<TTURL> shared = sharedURL(url);
             return TTValue(shared ? isValidLocalHostFileURL(shared) : false);
         });
-        TTURL::addProperty(
-            "isValidatingLocalHostFileURL", [](const TTURL& url) { return TTValue(isValidatingLocalHostFileURL(url)); },
-            {"isValidLocalHostFileURL"});
-        TTURL::addProperty(
-            "validatedLocalHostFileURLLocalizedName",
-            [](const TTURL& url) {
-                std::shared_ptr<TTURL> shared = sharedURL(url);
-                return TTValue(shared ? validatedLocalHostFileURLLocalizedName(shared) : url.lastPathComponent());
-            },
-            {"isValidLocalHostFileURL"});
+        TTURL::addProperty("isValidatingLocalHostFileURL",
+                           [](const TTURL& url) { return TTValue(isValidatingLocalHostFileURL(url)); },
+                           {"isValidLocalHostFileURL"});
+        TTURL::addProperty("validatedLocalHostFileURLLocalizedName",
+                           [](const TTURL& url) {
+                               std::shared_ptr<TTURL> shared = sharedURL(url);
+                               return TTValue(shared ? validatedLocalHostFileURLLocalizedName(shared)
+                                                     : url.lastPathComponent());
+                           },
+                           {"isValidLocalHostFileURL"});
     });
 }
 
@@ -196,7 +197,8 @@ bool isValidLocalHostFileURL(const std::shared_ptr<TTURL>& url) {
             std::shared_ptr<TTURL> target = weak.lock();
             if (!target) return;
             TTObject::ChangeScope change(target.get(), "isValidLocalHostFileURL");
-            target->withAssociatedValues([valid](TTValue::Dictionary& values) { values[kValidityKey] = valid; });
+            target->withAssociatedValues(
+                [valid](TTValue::Dictionary& values) { values[kValidityKey] = valid; });
         });
     });
     return false;
@@ -231,13 +233,16 @@ std::string validatedLocalHostFileURLLocalizedName(const std::shared_ptr<TTURL>&
             std::shared_ptr<TTURL> target = weak.lock();
             if (!target) return;
             TTObject::ChangeScope change(target.get(), "validatedLocalHostFileURLLocalizedName");
-            target->withAssociatedValues([&fetched](TTValue::Dictionary& values) { values[kNameKey] = fetched; });
+            target->withAssociatedValues(
+                [&fetched](TTValue::Dictionary& values) { values[kNameKey] = fetched; });
         });
     });
     return component;
 }
 
-std::set<std::string> keyPathsForValuesAffectingIsValidatingLocalHostFileURL() { return {"isValidLocalHostFileURL"}; }
+std::set<std::string> keyPathsForValuesAffectingIsValidatingLocalHostFileURL() {
+    return {"isValidLocalHostFileURL"};
+}
 
 std::set<std::string> keyPathsForValuesAffectingValidatedLocalHostFileURLLocalizedName() {
     return {"isValidLocalHostFileURL"};

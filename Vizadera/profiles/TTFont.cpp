@@ -13,6 +13,11 @@ bool TTFont::isValidPointSize(double pointSize) {
     return std::isfinite(pointSize) && pointSize > 0.0 && pointSize <= kLargestPointSize;
 }
 
+double TTFont::clampPointSize(double pointSize) {
+    if (!std::isfinite(pointSize) || pointSize <= 0.0) return kDefaultPointSize;
+    return pointSize > kLargestPointSize ? kLargestPointSize : pointSize;
+}
+
 std::optional<TTFont> TTFont::fontWithName(const std::string& name, double pointSize) {
     if (!isValidPointSize(pointSize)) return std::nullopt;
     auto face = TTFontCatalog::shared().faceNamed(name);
@@ -23,6 +28,11 @@ std::optional<TTFont> TTFont::fontWithName(const std::string& name, double point
 TTFont TTFont::userFixedPitchFontOfSize(double pointSize) {
     if (!isValidPointSize(pointSize)) pointSize = kDefaultPointSize;
     return TTFont(TTFontCatalog::shared().systemFixedPitchFace(), pointSize);
+}
+
+std::optional<TTFont> TTFont::fontWithFace(TTFontFace face, double pointSize) {
+    if (!isValidPointSize(pointSize) || face.name.empty()) return std::nullopt;
+    return TTFont(std::move(face), pointSize);
 }
 
 std::optional<TTFont> TTFont::fontWithSize(double pointSize) const {

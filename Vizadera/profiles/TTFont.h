@@ -16,11 +16,18 @@ public:
     // The system fixed-pitch font, at the size given (a size that is not finite and positive
     // gives the default 11 points).
     static TTFont userFixedPitchFontOfSize(double pointSize);
+    // A face as a settings file recorded it, whether or not the catalogue has it now, so that
+    // a font that is not installed here survives a round trip; none for an invalid size or an
+    // empty name.
+    static std::optional<TTFont> fontWithFace(TTFontFace face, double pointSize);
     // The same face at another size; none for a size that is not finite and positive.
     std::optional<TTFont> fontWithSize(double pointSize) const;
 
     // Finite, positive and not absurdly large.
     static bool isValidPointSize(double pointSize);
+    // A size from a file or a script brought within bounds: too large becomes the largest;
+    // not finite or not positive becomes the default 11 points.
+    static double clampPointSize(double pointSize);
 
     const std::string& fontName() const { return face_.name; }
     const std::string& familyName() const { return face_.family; }

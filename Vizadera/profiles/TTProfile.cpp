@@ -5,6 +5,7 @@
 
 #include "Vizadera/profiles/TTBuiltinProfile.h"
 #include "Vizadera/profiles/TTEncodingController.h"
+#include "Vizadera/profiles/TTProfileArchive.h"
 #include "Vizadera/profiles/TTProfileExceptions.h"
 #include "Vizadera/profiles/TTProfileKeys.h"
 #include "Vizadera/profiles/TTProfileRoles.h"
@@ -193,17 +194,15 @@ TTValue TTProfile::valueForUndefinedKey(const std::string& key) const {
 }
 
 bool TTProfile::validateValueForKey(TTValue& value, const std::string& key, std::string* error) const {
-    // Counts are read as signed numbers, so that a negative count becomes the least, not a huge one.
-    auto count = [&value]() -> int64_t {
-        if (value.isReal() && !std::isfinite(value.realValue())) return 0;
-        return value.integerValue();
-    };
-    if (key == "rowCount") {
-        value = clampRowCount(count());
-        return true;
-    }
-    if (key == "columnCount") {
-        value = clampColumnCount(count());
+    if (key == "rowCount") return validateRowCount(value);
+    if (key == "columnCount") return validateColumnCount(value);
+    if (key == "name") {
+        std::string name = value.stringValue();
+        TTError failure;
+        if (!validateName(name, &failure)) {
+            if (error) *error = failure.localizedDescription;
+            return false;
+        }
         return true;
     }
     return TTObject::validateValueForKey(value, key, error);
@@ -232,18 +231,16 @@ std::string TTProfile::description() const {
 
 // ---- Keyed archiving ----
 
-TTValue::Dictionary TTProfile::encodeWithCoder() const {
-    return TTValue::Dictionary{{"ProfileDict", effectiveValues()}, {"name", name()}};
+TTValue::Data TTProfile::encodeWithCoder() const {
+    return TTProfileArchive::archivedDataWithProfile(effectiveValues(), name()).value_or(TTValue::Data{});
 }
 
-std::shared_ptr<TTProfile> TTProfile::initWithCoder(const TTValue::Dictionary& archive) {
+std::shared_ptr<TTProfile> TTProfile::initWithCoder(const TTValue::Data& archive) {
+    auto archived = TTProfileArchive::unarchiveProfileWithData(archive);
+    if (!archived) return nullptr;
     auto profile = create();
-    auto values = archive.find("ProfileDict");
-    if (values != archive.end() && values->second.isDictionary()) {
-        for (const auto& [key, value] : values->second.dictionaryValue()) profile->setScopeValue(value, key);
-    }
-    auto name = archive.find("name");
-    if (name != archive.end() && name->second.isString()) profile->setName(name->second.stringValue());
+    for (const auto& [key, value] : archived->values) profile->setScopeValue(value, key);
+    if (archived->name) profile->setName(*archived->name);
     profile->validate();
     return profile;
 }

@@ -28,6 +28,7 @@
 #include "Vizadera/profiles/TTColor.h"
 #include "Vizadera/profiles/TTFont.h"
 #include "Vizadera/profiles/TTObjectSpecifier.h"
+#include "host/foundation/TTError.h"
 #include "host/foundation/TTObject.h"
 
 class TTEncodingController;
@@ -126,12 +127,36 @@ public:
 
     // ---- Keyed archiving ----
 
-    // {"ProfileDict": effective values, "name": name}.
-    TTValue::Dictionary encodeWithCoder() const;
-    // A profile whose own values are the archived ones, validated.
-    static std::shared_ptr<TTProfile> initWithCoder(const TTValue::Dictionary& archive);
+    // A keyed archive of the effective values (under "ProfileDict") and the name.
+    TTValue::Data encodeWithCoder() const;
+    // A profile whose own values are the archived ones, validated; none for bytes that are no
+    // profile archive.
+    static std::shared_ptr<TTProfile> initWithCoder(const TTValue::Data& archive);
     // Removes own row and column counts of 1 or less.
     void validate();
+
+    // ---- Property-list form: the stored form and the settings file ----
+
+    // The own values (archived keys as archive data; values no property list can hold are
+    // left out and logged), "name", "type" = "Window Settings" and ProfileCurrentVersion.
+    TTValue::Dictionary propertyListRepresentation() const;
+    // A new profile read from a property list; none when it is not one of a profile.
+    static std::shared_ptr<TTProfile> createWithPropertyListRepresentation(const TTValue& list);
+    // Adds and replaces own values from the list, then validates; never removes a value the
+    // list does not mention and tells observers of single keys nothing. False for a list of
+    // another type (nothing changed) or an undecodable archive (what came before it stays).
+    bool setPropertyListRepresentation(const TTValue& list);
+    // Brings a profile of an older form up to the current one; true when it did.
+    bool updateProfileIfNecessary();
+
+    static constexpr const char* kErrorDomain = "com.velmora.Vizadera.ErrorDomain";
+    static constexpr double kCurrentVersion = 2.05;
+    enum ErrorCode : int64_t { NameTooShortError = 1, NameExistsError = 2 };
+    // A name is refused when empty or held by another managed profile.
+    bool validateName(std::string& name, TTError* error = nullptr) const;
+    // Always accept, replacing the number by the count within bounds.
+    static bool validateRowCount(TTValue& value, TTError* error = nullptr);
+    static bool validateColumnCount(TTValue& value, TTError* error = nullptr);
 
     // ---- Derived properties ----
 

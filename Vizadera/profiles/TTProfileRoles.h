@@ -1,9 +1,10 @@
 #pragma once
-// What a profile needs of the store of profile roles: which profile is the copy-attributes
-// profile. The profile manager installs itself; until then a stand-in remembers the profile
-// without keeping it alive.
+// What a profile needs of the store of profiles: which profile is the copy-attributes profile,
+// and the managed profiles (for name checks). The profile manager installs itself; until then
+// a stand-in remembers the profile without keeping it alive and manages none.
 
 #include <memory>
+#include <vector>
 
 class TTProfile;
 
@@ -17,6 +18,8 @@ public:
 
     virtual std::shared_ptr<TTProfile> copyAttributesProfile() = 0;
     virtual void setCopyAttributesProfile(std::shared_ptr<TTProfile> profile) = 0;
+    // The managed profiles, in order (none before the manager is installed).
+    virtual std::vector<std::shared_ptr<TTProfile>> managedProfiles() const { return {}; }
 };
 
 class TTProfileRolesStandIn final : public TTProfileRoles {

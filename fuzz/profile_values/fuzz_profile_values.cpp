@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     profile->fontAllowsDisableAntialias();
     profile->validate();
     auto restored = TTProfile::initWithCoder(profile->encodeWithCoder());
-    check(restored->rowCount() >= 1 && restored->columnCount() >= 20);
+    check(restored && restored->rowCount() >= 1 && restored->columnCount() >= 20);
     return 0;
 }

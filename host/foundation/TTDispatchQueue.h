@@ -2,7 +2,8 @@
 // TTDispatchQueue: background queues. A serial queue runs its functions one after another, in
 // order, on one thread of its own; a concurrent queue runs them on several threads at once
 // (started in order, finishing in any order). Threads carry the queue's name. Functions run
-// guarded (TTGuardedCall.h). Destroying a queue runs what is queued, then joins its threads.
+// guarded (TTGuardedCall.h). Destroying a queue runs what is queued, then joins its threads;
+// a queue is never destroyed by one of its own functions.
 // Results for the main thread go through TTMainQueue::async.
 //
 //     TTDispatchQueue::global().async([url] { auto ok = check(url); TTMainQueue::async([=] { store(ok); }); });

@@ -61,7 +61,7 @@ void TTKeyPathObservation::attach() { attachFrom(0, TTValue::weakObject(&root_))
 void TTKeyPathObservation::detach() { detachFrom(0); }
 
 void TTKeyPathObservation::attachFrom(size_t level, TTValue value) {
-    links_.resize(level);
+    detachFrom(level);
     // `value` holds each object while its link is made, so that an object a getter made just
     // now cannot vanish in between; one that nothing else holds dies afterwards, and the
     // chain simply ends there.
@@ -69,10 +69,12 @@ void TTKeyPathObservation::attachFrom(size_t level, TTValue value) {
         bool last = level + 1 == keys_.size();
         auto link = std::make_shared<Link>(weak_from_this(), level, object);
         links_.push_back(link);
-        // The last link passes the observer's own options on; the ones in the middle need the
-        // notice before a change to capture the old value of the whole path.
+        pending_.push_back(0);
+        // The last link asks for the observer's own values; every link needs the notice before
+        // a change, to count the changes in progress and capture the old value of the path.
         TTKeyValueObservingOptions options =
-            last ? (options_ & ~TTKeyValueObservingOptionInitial) : TTKeyValueObservingOptionPrior;
+            (last ? options_ & (TTKeyValueObservingOptionNew | TTKeyValueObservingOptionOld) : 0) |
+            TTKeyValueObservingOptionPrior;
         object->addObserver(link.get(), keys_[level], options, nullptr);
         if (last) break;
         value = valueOrNull(*object, keys_[level]);
@@ -84,6 +86,9 @@ void TTKeyPathObservation::detachFrom(size_t level) {
     while (links_.size() > level) {
         std::shared_ptr<Link> link = std::move(links_.back());
         links_.pop_back();
+        // A change begun on an object we let go of will not send us its end.
+        depth_ -= pending_.back();
+        pending_.pop_back();
         link->cut(keys_[links_.size()]);
     }
 }
@@ -103,12 +108,17 @@ void TTKeyPathObservation::sendInitial() {
 }
 
 void TTKeyPathObservation::linkChanged(size_t level, const TTKeyValueChange& change) {
-    if (level + 1 == keys_.size()) {
-        tell(change);
-        return;
-    }
+    if (level >= links_.size()) return;
+    bool last = level + 1 == keys_.size();
     if (change.isPrior) {
+        ++pending_[level];
         if (depth_++ > 0) return;
+        // The outermost change of the path: the whole path's old value is captured now.
+        if (last) {
+            oldValue_ = change.oldValue;
+            if (options_ & TTKeyValueObservingOptionPrior) tell(change);
+            return;
+        }
         if (options_ & TTKeyValueObservingOptionOld) oldValue_ = pathValue();
         if (options_ & TTKeyValueObservingOptionPrior) {
             TTKeyValueChange prior;
@@ -118,13 +128,22 @@ void TTKeyPathObservation::linkChanged(size_t level, const TTKeyValueChange& cha
         }
         return;
     }
-    // The object at `level` has a new value for its key: follow it.
-    if (level < links_.size()) {
-        TTObject* holder = links_[level]->object();
-        detachFrom(level + 1);
-        attachFrom(level + 1, valueOrNull(*holder, keys_[level]));
+    // An object in the middle has a new value for its key: follow it. This lets go of the
+    // objects below, and of any change begun there (its end will not reach us).
+    if (!last) attachFrom(level + 1, valueOrNull(*links_[level]->object(), keys_[level]));
+    if (pending_[level] > 0) {
+        --pending_[level];
+        --depth_;
+    } else if (depth_ > 0) {
+        return;  // an end without a beginning, inside another change: that one tells
     }
-    if (depth_ > 0 && --depth_ > 0) return;
+    if (depth_ > 0) return;
+    if (last) {
+        // A change of the last key alone passes on as it came (kind, indexes, elements).
+        oldValue_ = TTValue();
+        tell(change);
+        return;
+    }
     TTKeyValueChange after;
     after.oldValue = std::move(oldValue_);
     oldValue_ = TTValue();

@@ -1,8 +1,12 @@
 #include "host/foundation/TTKeyValueRegistry.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "host/foundation/TTKeyPathObservation.h"
+#include "host/foundation/TTLog.h"
+#include "host/foundation/TTMainQueue.h"
 #include "host/foundation/TTObject.h"
 
 // Announces a dependent key of its owner around every change of the key paths it derives from.
@@ -10,14 +14,41 @@ class TTKeyValueRegistry::DependencyObserver : public TTKeyValueObserver {
 public:
     DependencyObserver(TTObject* owner, std::string key) : owner_(owner), key_(std::move(key)) {}
     void observeValueForKeyPath(const std::string&, TTObject*, const TTKeyValueChange& change, void*) override {
-        if (change.isPrior) owner_->willChangeValueForKey(key_);
-        else owner_->didChangeValueForKey(key_);
+        if (change.isPrior) {
+            ++open_;
+            owner_->willChangeValueForKey(key_);
+        } else if (open_ > 0) {
+            --open_;
+            owner_->didChangeValueForKey(key_);
+        }
     }
+    // The changes it began and has not ended.
+    int open() const { return open_; }
 
 private:
     TTObject* owner_;
     std::string key_;
+    int open_ = 0;
 };
+
+namespace {
+
+// Observed changes belong on the main thread (observers are told on the changing thread and
+// take no locks). Said once per key, so that a stray thread shows up in the log without
+// flooding it.
+void checkThread(const std::string& key) {
+    if (TTMainQueue::isMainThread() || !TTMainQueue::hasMainLoop()) return;
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    {
+        std::lock_guard lock(mutex);
+        if (!said.insert(key).second) return;
+    }
+    TTLog(TTLogLevel::Warning, "observed key \"%s\" changed off the main thread; its observers are told there",
+          key.c_str());
+}
+
+}  // namespace
 
 bool TTKeyValueRegistry::Registration::isDead() const {
     if (!observerLifeline->alive) return true;
@@ -102,6 +133,9 @@ void TTKeyValueRegistry::forget(const Registration& registration) {
 }
 
 void TTKeyValueRegistry::retire(const RegistrationRef& registration) {
+    // Retiring one registration can retire others (a key path lets go of its links), so one
+    // may come here twice.
+    if (!registration->active) return;
     registration->active = false;
     forget(*registration);
     auto found = registrations_.find(registration->keyPath);
@@ -147,6 +181,9 @@ void TTKeyValueRegistry::releaseDependency(const std::string& key) {
     dependencies_.erase(found);
     for (const std::string& keyPath : dependency.keyPaths)
         owner_.removeObserver(dependency.observer.get(), keyPath, nullptr);
+    // Released between a change's beginning and its end (its last observer left while being
+    // told): close what it began, or the key would stay inside that change for good.
+    for (int i = dependency.observer->open(); i > 0; --i) abandon(key);
 }
 
 TTValue TTKeyValueRegistry::capture(const std::string& key, const std::optional<TTIndexSet>& indexes) const {
@@ -200,6 +237,7 @@ void TTKeyValueRegistry::will(TTKeyValueChangeKind kind, const TTIndexSet* index
     }
     std::vector<RegistrationRef> recipients = snapshot(key);
     if (recipients.empty()) return;
+    checkThread(key);
 
     Pending change;
     change.depth = 1;

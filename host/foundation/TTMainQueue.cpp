@@ -24,6 +24,8 @@ bool TTMainQueue::isMainThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+bool TTMainQueue::hasMainLoop() { return QCoreApplication::instance() != nullptr; }
+
 void TTMainQueue::async(std::function<void()> function) {
     QCoreApplication* app = mainLoop();
     if (!app) return;

@@ -21,4 +21,6 @@ public:
     // Runs the function once the delay has passed (counted from this call).
     static TTDelayedCall after(std::chrono::milliseconds delay, std::function<void()> function);
     static bool isMainThread();
+    // True once the QCoreApplication exists.
+    static bool hasMainLoop();
 };

@@ -18,13 +18,16 @@
 // is told separately (the same observer registered twice for a key hears twice), in
 // registration order, synchronously on the thread that makes the change. Observers may add and
 // remove registrations while being told: a registration removed during a delivery is not told
-// again, one added is told from the next change on. Observers are held weakly (a destroyed one
-// is skipped). Dotted key paths re-attach to the new objects when an object in the middle is
-// replaced. Keys declared dependent in the key table are announced when the key paths they
-// derive from change.
+// again, one added is told from the next change on. Observers are held weakly: a destroyed
+// observer's registrations are removed by its destructor, and one being destroyed is skipped
+// (TTKeyValueObserver.h). Dotted key paths re-attach to the new objects when an object in the
+// middle is replaced. Keys declared dependent in the key table are announced when the key
+// paths they derive from change. To-many keys announce insertions, removals and replacements
+// with the affected indexes (willChange/didChange, insertValueAtIndex and its siblings).
 //
-// Threads: an object, its observers and its changes belong to one thread (the main thread in
-// the programs); background work hands its results to the main queue and changes there.
+// Threads: an object, its observers and its changes belong to one thread, the main thread in
+// the programs (a change announced elsewhere is logged once per key); background work hands
+// its results to the main queue and changes there.
 //
 //     class Tab : public TTObject {
 //     public:

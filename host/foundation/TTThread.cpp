@@ -22,13 +22,11 @@ TTThread::TTThread(std::string name, std::function<void()> body) : name_(std::mo
     });
 }
 
-TTThread::~TTThread() {
-    if (thread_.joinable()) thread_.join();
-}
+TTThread::~TTThread() { join(); }
 
 TTThread& TTThread::operator=(TTThread&& other) noexcept {
     if (this != &other) {
-        if (thread_.joinable()) thread_.join();
+        join();
         name_ = std::move(other.name_);
         thread_ = std::move(other.thread_);
     }
@@ -36,7 +34,10 @@ TTThread& TTThread::operator=(TTThread&& other) noexcept {
 }
 
 void TTThread::join() {
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    // A thread cannot wait for itself; one that drops its own handle runs on, detached.
+    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+    else thread_.join();
 }
 
 void TTThread::detach() {

@@ -2,7 +2,8 @@
 // TTThread: a thread with a name. The full name ("com.velmora.terminal.line-rewrapping") is
 // kept for logs (currentName()); the kernel, which takes at most 15 bytes, gets a short form:
 // the last dot-separated part, cut to 15 bytes at a character boundary ("line-rewrapping").
-// The body runs guarded (TTGuardedCall.h). Destroying a joinable TTThread joins it.
+// The body runs guarded (TTGuardedCall.h). Destroying a joinable TTThread joins it (from
+// the thread itself, detaches it).
 
 #include <functional>
 #include <string>

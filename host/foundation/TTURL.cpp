@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <filesystem>
 #include <map>
 
@@ -27,7 +26,8 @@ std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
-std::shared_ptr<TTURL> TTURL::make(std::string absolute, std::string scheme, std::string host, std::string path) {
+std::shared_ptr<TTURL> TTURL::make(std::string absolute, std::string scheme, std::string host,
+                                   std::string path) {
     std::shared_ptr<TTURL> url(new TTURL());
     url->absoluteString_ = std::move(absolute);
     url->scheme_ = std::move(scheme);
@@ -53,7 +53,8 @@ std::shared_ptr<TTURL> TTURL::fileURLWithPath(std::string_view path, bool isDire
         if (error || absolute.empty()) return nullptr;
     }
     if (isDirectory && absolute.back() != '/') absolute += '/';
-    QUrl url = QUrl::fromLocalFile(QString::fromUtf8(absolute.data(), static_cast<qsizetype>(absolute.size())));
+    QUrl url =
+        QUrl::fromLocalFile(QString::fromUtf8(absolute.data(), static_cast<qsizetype>(absolute.size())));
     return make(utf8(url.toString(QUrl::FullyEncoded)), "file", "", absolute);
 }
 
@@ -71,7 +72,8 @@ bool TTURL::isEqual(const TTObject& other) const {
     return url && url->absoluteString_ == absoluteString_;
 }
 
-void TTURL::addProperty(const std::string& key, AddedGetter getter, std::vector<std::string> affectingKeyPaths) {
+void TTURL::addProperty(const std::string& key, AddedGetter getter,
+                        std::vector<std::string> affectingKeyPaths) {
     std::lock_guard<std::mutex> lock(addedLock());
     addedProperties()[key] = AddedProperty{std::move(getter), std::move(affectingKeyPaths)};
 }

@@ -61,7 +61,8 @@ public:
 
 private:
     TTURL() = default;
-    static std::shared_ptr<TTURL> make(std::string absolute, std::string scheme, std::string host, std::string path);
+    static std::shared_ptr<TTURL> make(std::string absolute, std::string scheme, std::string host,
+                                       std::string path);
 
     std::string absoluteString_;
     std::string scheme_;

@@ -4,7 +4,8 @@
 // Kinds: null, string (UTF-8), integer (int64), real (double), boolean, date, data (bytes),
 // array, dictionary (string keys, kept sorted by key, so iteration and descriptions are
 // stable), and a reference to a TTObject, either owning (shared_ptr) or weak (cleared when the
-// object is destroyed; for back-pointers that must not keep their target alive).
+// object is destroyed; for back-pointers that must not keep their target alive; read it on the
+// thread the object belongs to).
 //
 // Equality is deep and keeps number kinds apart: integer 1, real 1.0 and boolean true are three
 // different values. Reals compare by value, except that NaN equals NaN (a stored NaN setting is
@@ -65,6 +66,12 @@ public:
     TTValue(std::shared_ptr<T> object) {
         if (object) storage_ = std::shared_ptr<TTObject>(std::move(object));
     }
+
+    // A pointer would otherwise become a boolean: object references are made with a shared_ptr
+    // or weakObject(), strings with const char*.
+    template <typename T>
+        requires(!std::is_same_v<std::remove_cv_t<T>, char>)
+    TTValue(T*) = delete;
 
     // A reference that does not keep the object alive; it reads as null once the object is gone.
     static TTValue weakObject(TTObject* object);

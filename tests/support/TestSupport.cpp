@@ -4,6 +4,8 @@
 #include <QEventLoop>
 
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace halvex::test {
@@ -28,6 +30,28 @@ TemporaryDirectory::TemporaryDirectory() {
 TemporaryDirectory::~TemporaryDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string captureChildOutput(const std::function<void()>& child) {
+    int out[2];
+    if (pipe(out) != 0) return "<pipe failed>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        child();
+        _exit(127);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
 }
 
 std::filesystem::path sourceDirectory() {

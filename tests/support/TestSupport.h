@@ -25,6 +25,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Forks; the child writes its standard output into a pipe and runs `child`, which must exec or
+// _exit. Returns all the child wrote, once it has ended.
+std::string captureChildOutput(const std::function<void()>& child);
+
 // The source tree, for fixtures.
 std::filesystem::path sourceDirectory();
 

@@ -16,8 +16,9 @@ inline void type(TTLogicalScreen& screen, std::string_view text,
         size_t newline = text.find('\n');
         std::string_view chunk = text.substr(0, newline);
         if (!chunk.empty()) {
-            TTDisplayPosition end = screen.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(chunk.data()),
-                                                                   chunk.size(), attributes, screen.cursorPosition());
+            TTDisplayPosition end =
+                screen.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(),
+                                               attributes, screen.cursorPosition());
             screen.setCursorPosition(end);
         }
         if (newline == std::string_view::npos) return;

@@ -21,12 +21,14 @@ struct FakeProfile : TTShellProfile {
     uint32_t encoding = TTEncodingUTF8;
     bool escape = false;
     int exitAction = 1;
+    TTValue::Array noWarn;
     std::string name() const override { return "Test"; }
     std::string terminalType() const override { return terminalTypeValue; }
     uint32_t characterEncoding() const override { return encoding; }
     bool setLanguageEnvironmentVariables() const override { return true; }
     bool escapeNonASCIICharacters() const override { return escape; }
     int shellExitAction() const override { return exitAction; }
+    TTValue::Array noWarnProcesses() const override { return noWarn; }
 };
 
 struct ShellSession : TTShellTabController, TTShellOutputTarget {

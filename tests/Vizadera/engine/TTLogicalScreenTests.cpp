@@ -1,13 +1,14 @@
-#include "Vizadera/engine/TTLogicalScreen.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Vizadera/engine/TTLogicalScreen.h"
+#include "Vizadera/engine/TTLogicalScreenString.h"
 #include "Vizadera/profiles/TTProfile.h"
 #include "host/foundation/TTKeyValueObservation.h"
 #include "host/foundation/TTURL.h"
+#include "host/foundation/TTUnicode.h"
 #include "tests/Vizadera/engine/ScreenDriver.h"
 
 using namespace screen_driver;
@@ -25,7 +26,8 @@ std::shared_ptr<TTLogicalScreen> makeScreen(uint64_t columns = 80, uint64_t rows
 // Counts the notices of one key.
 struct Counter {
     Counter(TTObject* object, const char* key)
-        : watch(object, key, TTKeyValueObservingOptionNew, [this](TTObject*, const TTKeyValueChange&) { ++count; }) {}
+        : watch(object, key, TTKeyValueObservingOptionNew,
+                [this](TTObject*, const TTKeyValueChange&) { ++count; }) {}
     int count = 0;
     TTKeyValueObservation watch;
 };
@@ -100,7 +102,8 @@ TEST(TTLogicalScreen, WritingMarksTheRowAndCutsTheOffsetCache) {
 
     // Outside the area nothing happens and the position comes back.
     const uint8_t x = 'x';
-    EXPECT_EQ(screen->insertUTF8Characters(&x, 1, TTVT100DefaultAttributes, {24, 0}), TTMakeDisplayPosition(24, 0));
+    EXPECT_EQ(screen->insertUTF8Characters(&x, 1, TTVT100DefaultAttributes, {24, 0}),
+              TTMakeDisplayPosition(24, 0));
     screen->eraseUTF8Characters(100, TTVT100DefaultAttributes, {5, 2});
     EXPECT_EQ(row(*screen, 5), "he" + std::string(78, ' ') + "\n");
 }
@@ -129,11 +132,14 @@ TEST(TTLogicalScreen, CharacterWidthsFollowTheAmbiguousSwitch) {
         int narrow;
         int wide;
     };
-    for (Case c : std::vector<Case>{{0x00A7, 1, 2}, {0x0301, 0, 0}, {0x1160, 0, 0}, {0x4E00, 2, 2}, {0x0007, 1, 1}}) {
+    for (Case c :
+         std::vector<Case>{{0x00A7, 1, 2}, {0x0301, 0, 0}, {0x1160, 0, 0}, {0x4E00, 2, 2}, {0x0007, 1, 1}}) {
         profile->setValueForKey(false, "EastAsianAmbiguousWide");
-        EXPECT_EQ(screen->displayWidthForCharacter(c.character), c.narrow) << std::hex << static_cast<uint32_t>(c.character);
+        EXPECT_EQ(screen->displayWidthForCharacter(c.character), c.narrow)
+            << std::hex << static_cast<uint32_t>(c.character);
         profile->setValueForKey(true, "EastAsianAmbiguousWide");
-        EXPECT_EQ(screen->logicalWidthForCharacter(c.character), c.wide) << std::hex << static_cast<uint32_t>(c.character);
+        EXPECT_EQ(screen->logicalWidthForCharacter(c.character), c.wide)
+            << std::hex << static_cast<uint32_t>(c.character);
     }
 }
 
@@ -185,10 +191,19 @@ TEST(TTLogicalScreen, ProfileSizeKeysResizeTheScreen) {
     profile->setValueForKey(false, "Linewrap");
     EXPECT_FALSE(screen->autoWrap());
 
+    // While a resize runs, the profile's counts are not followed (the resize may be what sets them).
+    TTKeyValueObservation duringResize(screen.get(), "contentSize", TTKeyValueObservingOptionPrior,
+                                       [&](TTObject*, const TTKeyValueChange& change) {
+                                           if (change.isPrior) profile->setValueForKey(12, "rowCount");
+                                       });
+    screen->setRowCount(40, 90);
+    EXPECT_EQ(screen->rowCount(), 40u);
+    duringResize.invalidate();
+
     auto other = TTProfile::create();
     screen->setProfile(other);
     profile->setValueForKey(10, "rowCount");
-    EXPECT_EQ(screen->rowCount(), 30u);
+    EXPECT_EQ(screen->rowCount(), 40u);
 }
 
 TEST(TTLogicalScreen, SampleTextForThePreview) {
@@ -221,6 +236,10 @@ TEST(TTLogicalScreen, AlternateScreenParksTheMainRowsAndKeepsItsOwnUntilCleared)
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(0, 0));
     EXPECT_EQ(screen->windowTitle(), "shell");
     screen->setWindowTitle("editor");
+    screen->setRepresentedURLString("/tmp/edited.txt");
+    EXPECT_EQ(screen->mainScreenRepresentedURLString(), "");
+    EXPECT_EQ(screen->mainScreenRepresentedURL(), nullptr);
+    EXPECT_EQ(screen->representedURL()->path(), "/tmp/edited.txt");
     screen->setCursorPosition({2, 4});
     type(*screen, "alt");
     screen->activateAlternateScreen(true, false);  // already active: nothing
@@ -233,8 +252,10 @@ TEST(TTLogicalScreen, AlternateScreenParksTheMainRowsAndKeepsItsOwnUntilCleared)
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(1, 3));
     EXPECT_EQ(screen->windowTitle(), "shell");
     EXPECT_EQ(screen->mainScreenWindowTitle(), "shell");
+    EXPECT_EQ(screen->representedURL(), nullptr);
 
     screen->activateAlternateScreen(true, false);
+    EXPECT_EQ(screen->representedURLString(), "/tmp/edited.txt");
     EXPECT_EQ(row(*screen, 2), "    alt\n");
     EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(2, 7));
     EXPECT_EQ(screen->windowTitle(), "editor");
@@ -419,6 +440,34 @@ TEST(TTLogicalScreen, ShrinkingRowsDropsEmptyRowsBelowTheCursorFirst) {
     EXPECT_EQ(full->cursorPosition(), TTMakeDisplayPosition(11, 3));
 }
 
+TEST(TTLogicalScreen, MarksAndSizesFollowTheirTextThroughAReflow) {
+    auto screen = makeScreen(20, 3);
+    type(*screen, std::string(30, 'a') + "\nmark\n" + std::string(30, 'b') + "\nc\nd");
+    // Lines: a20 a10 mark b20 | b10 c d (rows).
+    ASSERT_EQ(screen->scrollbackLineCount(), 4u);
+    screen->setMark(TTLineMarkBookmark, 2);
+    screen->setMark(TTLineMarkPrompt, 1);
+    screen->setSize(TTLineSizeDoubleWide, 3);
+    screen->setMark(TTLineMarkPrompt, 5);  // row "c"
+    screen->setColumnCount(40);
+    auto find = [&](const std::string& text) {
+        for (uint64_t n = 0; n < screen->lineCount(); ++n)
+            if (line(*screen, n) == text) return n;
+        return TTNotFound;
+    };
+    uint64_t a = find(std::string(30, 'a') + "\n"), mark = find("mark\n"),
+             b = find(std::string(30, 'b') + "\n"), c = find("c\n");
+    ASSERT_NE(a, TTNotFound);
+    ASSERT_NE(b, TTNotFound);
+    EXPECT_EQ(screen->markForLine(a), TTLineMarkPrompt);  // from its second row
+    EXPECT_EQ(screen->markForLine(mark), TTLineMarkBookmark);
+    EXPECT_EQ(screen->sizeForLine(b), TTLineSizeDoubleWide);
+    EXPECT_EQ(screen->markForLine(c), TTLineMarkPrompt);
+    uint64_t marked = 0;
+    for (uint64_t n = 0; n < screen->lineCount(); ++n) marked += screen->markForLine(n) != 0;
+    EXPECT_EQ(marked, 3u);
+}
+
 TEST(TTLogicalScreen, ResizeLimitsAndNotices) {
     auto screen = makeScreen(80, 24);
     Counter size(screen.get(), "contentSize");
@@ -451,6 +500,119 @@ TEST(TTLogicalScreen, ReverseOffsetsRaiseForLinesPastTheEnd) {
         screen->reverseUnicharOffsetForDisplayPosition({2, 7});
         FAIL();
     } catch (const TTRangeException& e) {
-        EXPECT_EQ(e.reason(), "-[TTLogicalScreen reverseUnicharOffsetForDisplayPosition:]: Position {x:7, y:2} out of bounds");
+        EXPECT_EQ(
+            e.reason(),
+            "-[TTLogicalScreen reverseUnicharOffsetForDisplayPosition:]: Position {x:7, y:2} out of bounds");
+    }
+}
+
+// Random operations of every family keep the screen consistent: the cursor inside the area, the
+// offset cache agreeing with the text, the string view agreeing with both.
+TEST(TTLogicalScreen, RandomOperationsKeepTheScreenConsistent) {
+    auto profile = TTProfile::create();
+    auto screen = makeScreen(24, 6, profile);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    const std::vector<std::string> texts = {
+        "abc",          "\u4E00\u4E8C", "e\u0301", "\U0001F600x", std::string(30, 'w'),
+        "\u00A7\u00A7", "tail\n",       "\n\n"};
+    auto string = screen->string();
+    for (int step = 0; step < 3000; ++step) {
+        switch (next(15)) {
+            case 14:
+                screen->setScrollRange(TTMakeRange(next(3), 1 + next(6)));
+                break;
+            case 0:
+            case 1:
+            case 2:
+                type(*screen, texts[next(static_cast<uint32_t>(texts.size()))]);
+                break;
+            case 3:
+                screen->setCursorPosition({next(8), next(30)});
+                break;
+            case 4:
+                screen->shiftLineRange(TTMakeRange(next(6), next(7)),
+                                       next(2) ? TTShiftDirection::Up : TTShiftDirection::Down, next(4));
+                break;
+            case 5:
+                screen->setColumnCount(20 + next(20));
+                break;
+            case 6:
+                screen->setRowCount(1 + next(8));
+                break;
+            case 7:
+                screen->activateAlternateScreen(next(2) == 0, next(2) == 0);
+                break;
+            case 8:
+                screen->clearToLine(next(static_cast<uint32_t>(screen->lineCount() + 2)));
+                break;
+            case 9:
+                if (next(4) == 0) screen->clearScrollback();
+                break;
+            case 10:
+                screen->truncateScrollbackFromBeginningToLineLength(next(20));
+                break;
+            case 11:
+                screen->setMark(1 + next(2), next(static_cast<uint32_t>(screen->lineCount())));
+                break;
+            case 12:
+                screen->deleteUTF8Characters(next(5), {next(6), next(24)});
+                break;
+            case 13:
+                if (next(8) == 0) profile->setValueForKey(next(2) == 0, "EastAsianAmbiguousWide");
+                break;
+        }
+        ASSERT_LT(screen->cursorLine(), screen->rowCount()) << step;
+        ASSERT_LT(screen->cursorColumn(), screen->columnCount()) << step;
+        ASSERT_EQ(screen->lineCount(), screen->scrollbackLineCount() + screen->rowCount());
+        if (step % 50 == 0) {
+            screen->scrollbackStorage()->checkInvariants();
+            std::u16string whole = TTUnicodeUTF16FromUTF8(text(*screen));
+            uint64_t length = screen->unicharLength();
+            ASSERT_EQ(length, whole.size()) << step;
+            std::u16string viewed(length, u'\0');
+            string->getCharacters(viewed.data(), {0, length});
+            ASSERT_EQ(viewed, whole) << step;
+            TTDisplayPosition p = screen->displayPositionForUnicharOffset(length / 2);
+            ASSERT_LE(screen->unicharOffsetForDisplayPosition(p), length / 2) << step;
+        }
+    }
+}
+
+// Whatever the sizes, the cursor comes back on the character it was on: the text from the cursor
+// to the end stays the same, apart from the empty rows below it.
+TEST(TTLogicalScreen, RandomResizesKeepTheCursorOnItsCharacter) {
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    auto tail = [](TTLogicalScreen& screen) {
+        TTDisplayPosition cursor = screen.cursorPosition();
+        uint64_t at = screen.unicharOffsetForDisplayPosition(
+            {screen.scrollbackLineCount() + cursor.line, cursor.column});
+        std::u16string text = screen.stringForUnicharRange({at, screen.unicharLength() - at});
+        return text.substr(0, text.find_last_not_of(u'\n') + 1);
+    };
+    for (int round = 0; round < 20; ++round) {
+        auto screen = makeScreen(20 + next(60), 2 + next(30));
+        for (int i = 0; i < 30; ++i)
+            type(*screen, std::string(next(120), static_cast<char>('a' + i % 26)) + "\n");
+        type(*screen, "$ " + std::string(next(90), 'z') + "\u4E00\u00E9q");
+        uint64_t back = 1 + next(3);
+        screen->setCursorColumn(screen->cursorColumn() > back ? screen->cursorColumn() - back : 0);
+        std::u16string expected = tail(*screen);
+        ASSERT_FALSE(expected.empty());
+        for (int step = 0; step < 15; ++step) {
+            if (next(2)) {
+                screen->setColumnCount(20 + next(100));
+            } else {
+                screen->setRowCount(1 + next(40));
+            }
+            ASSERT_EQ(tail(*screen), expected) << "round " << round << " step " << step;
+        }
     }
 }

@@ -27,25 +27,7 @@ TTShellCommandLine loginLine(Strings arguments) {
 
 // Runs the program with the vector and returns what it writes to standard output.
 std::string run(const std::string& program, const TTExecVector& argv) {
-    int out[2];
-    if (pipe(out) != 0) return "<pipe failed>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return result;
+    return halvex::test::captureChildOutput([&] { execv(program.c_str(), argv.data()); });
 }
 
 }  // namespace

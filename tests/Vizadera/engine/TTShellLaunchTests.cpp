@@ -46,28 +46,12 @@ protected:
 
     // Does what the forked child does: enter the directory, exec; returns standard output.
     static std::string runChild(const TTShellLaunch& launch) {
-        int out[2];
-        if (pipe(out) != 0) return "<pipe failed>";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
+        return halvex::test::captureChildOutput([&] {
             if (!launch.workingDirectory || chdir(launch.workingDirectory->c_str()) != 0) {
                 if (launch.homeDirectory && chdir(launch.homeDirectory->c_str()) != 0) _exit(126);
             }
             execve(launch.executable->c_str(), launch.argv.data(), launch.envp.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string result;
-        char buffer[1024];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return result;
+        });
     }
 
     halvex::test::TemporaryDirectory temporary;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -137,8 +138,11 @@ TEST(TTShell, FailedStartGivesNoShell) {
     }
     chmod(program.c_str(), 0755);
     ShellSession s;
-    EXPECT_FALSE(s.start({program}));
-    EXPECT_TRUE(TTShell::runningShells().size() < 100);
+    EXPECT_FALSE(s.start({program}, true));
+
+    ShellSession missing;
+    EXPECT_FALSE(missing.start({"no-such-command-here"}, true));
+    EXPECT_EQ(missing.messages, (std::vector<std::string>{"[Command not found: no-such-command-here]", ""}));
 }
 
 struct ExitCase {
@@ -147,6 +151,8 @@ struct ExitCase {
     bool sheet;
     const char* message;  // "" for none
     std::vector<bool> reaps;
+    int laterProfileAction = -1;  // the profile changes after the start (-1: it does not)
+    int override = -1;            // setShellExitActionOverride after the start (-1: none)
 };
 
 // Both end notices come before the exit action, which runs once with the child's real status.
@@ -160,6 +166,8 @@ TEST(TTShell, ExitActions) {
         {"kill -9 $$", 1, false, "[Process was terminated by signal 9]", {false}},
         {"exit 0", 0, true, "", {}},
         {"exit 3", 1, true, "[Process exited - exit code 3]", {}},
+        {"sleep 0.2; exit 0", 1, false, "[Process completed]", {}, 2},  // follows the profile
+        {"sleep 0.2; exit 0", 2, false, "", {true}, 2, 0},              // the override wins
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " action " + std::to_string(c.action) + (c.sheet ? " sheet" : ""));
@@ -168,6 +176,8 @@ TEST(TTShell, ExitActions) {
         s.sheet = c.sheet;
         ASSERT_TRUE(s.start({kSh, "-c", c.script}));
         auto shell = s.shell;
+        if (c.laterProfileAction >= 0) s.profile.exitAction = c.laterProfileAction;
+        if (c.override >= 0) shell->setShellExitActionOverride(c.override);
         ASSERT_TRUE(runUntil([&] { return shell->exitActionApplied(); }));
         runUntil([] { return false; }, std::chrono::milliseconds(50));  // a second notice would land here
         EXPECT_TRUE(shell->childHasTerminated());
@@ -199,18 +209,26 @@ TEST(TTShell, TerminalEndingBeforeTheChild) {
     }
 }
 
-// The last output before an exit reaches the receiver before the exit action.
+// The last output before an exit reaches the receiver before the exit action, also when a
+// background process still holds the terminal (the child's exit is then seen first).
 TEST(TTShell, OutputJustBeforeExitIsDelivered) {
-    ShellSession s;
-    s.profile.exitAction = 2;
-    ASSERT_TRUE(s.start({kSh, "-c", "i=0; while [ $i -lt 2000 ]; do echo line$i; i=$((i+1)); done; exit 0"}));
-    size_t atExitAction = 0;
-    ASSERT_TRUE(runUntil([&] {
-        if (s.shell->exitActionApplied() && !atExitAction) atExitAction = s.output.size() + 1;
-        return atExitAction != 0;
-    }));
-    EXPECT_NE(s.output.find("line1999\r\n"), std::string::npos);
-    EXPECT_EQ(atExitAction - 1, s.output.size());
+    for (const char* holder : {"", "sleep 3 & "}) {
+        SCOPED_TRACE(holder);
+        ShellSession s;
+        s.profile.exitAction = 2;
+        std::string script = std::string(holder) + "i=0; while [ $i -lt 2000 ]; do echo line$i; i=$((i+1)); done; exit 3";
+        ASSERT_TRUE(s.start({kSh, "-c", script}));
+        auto started = std::chrono::steady_clock::now();
+        size_t atExitAction = 0;
+        ASSERT_TRUE(runUntil([&] {
+            if (s.shell->exitActionApplied() && !atExitAction) atExitAction = s.output.size() + 1;
+            return atExitAction != 0;
+        }));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+        EXPECT_NE(s.output.find("line1999\r\n"), std::string::npos);
+        EXPECT_EQ(atExitAction - 1, s.output.size());
+        EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
+    }
 }
 
 // Our own children only: a helper started elsewhere keeps its exit status.
@@ -308,4 +326,28 @@ TEST(TTShell, InteractiveBashSession) {
     ASSERT_TRUE(s.waitForExitAction());
     EXPECT_EQ(s.messages, std::vector<std::string>{"[Process exited - exit code 3]"});
     EXPECT_EQ(s.reaps, std::vector<bool>{false});
+}
+
+// No pseudo-terminal to be had: the reason is written to the tab's screen and there is no shell.
+TEST(TTShell, PseudoTerminalFailureIsReportedOnTheScreen) {
+    ShellSession warm;  // the I/O thread and the child-exit pipe exist before descriptors run out
+    ASSERT_TRUE(warm.start({kSh, "-c", "exit 0"}));
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(0)) >= 0;) {
+        fillers.push_back(fd);
+        if (fillers.size() == 1) {
+            struct rlimit lowered = limit;
+            lowered.rlim_cur = static_cast<rlim_t>(fd) + 8;
+            setrlimit(RLIMIT_NOFILE, &lowered);
+        }
+    }
+    ShellSession s;
+    bool started = s.start({kSh, "-c", "exit 0"});
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages[0].rfind("[forkpty: ", 0), 0u) << s.messages[0];
 }

@@ -1,8 +1,8 @@
 #include "Vizadera/engine/TTStringAdditions.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -20,26 +20,9 @@ struct Case {
 
 // What /bin/sh reads back from a line "printf %s <word>", so that quoting is checked by a real shell.
 std::string shellReadsBack(const std::string& word) {
-    int out[2];
-    if (pipe(out) != 0) return "<pipe failed>";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        const std::string line = "printf %s " + word;
-        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return result;
+    const std::string line = "printf %s " + word;
+    return halvex::test::captureChildOutput(
+        [&] { execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr)); });
 }
 
 }  // namespace

@@ -318,6 +318,7 @@ TEST(TTProfile, KeyedArchiveCarriesInheritedValues) {
     child->setValueForKey(1, "rowCount");  // removed again by validation
 
     auto restored = TTProfile::initWithCoder(child->encodeWithCoder());
+    ASSERT_TRUE(restored);
     EXPECT_EQ(restored->name(), "Archived");
     EXPECT_EQ(restored->scopeValueForKey("CommandString"), TTValue("top"));
     EXPECT_EQ(restored->scopeValueForKey("TerminalType"), TTValue("xterm-256color"));

@@ -36,6 +36,7 @@ TEST(TTObjectKeyedAccess, TypedPropertiesReadAndWriteByKey) {
     child->setValueForKey(TTValue::weakObject(node.get()), "parent");
     EXPECT_EQ(child->parent(), node.get());
     EXPECT_TRUE(child->valueForKey("parent").isWeakObject());
+    EXPECT_EQ(child->valueForKeyPath("parent.name"), TTValue("renamed"));
 }
 
 TEST(TTObjectKeyedAccess, UndefinedKeysRaiseUnlessTheClassAnswersThem) {

@@ -344,6 +344,60 @@ TEST(TTObjectObserving, KeyPathPriorNoticesAndAnObjectInTheMiddleThatDies) {
     EXPECT_EQ(recorder.notices.size(), 2u);
 }
 
+TEST(TTObjectObserving, KeyPathChangeEndedOnAnObjectLetGoInTheMeantime) {
+    // The object in the middle starts a change; before it ends, the root replaces that object.
+    // Its end never reaches the path, which must still tell this change and every later one.
+    auto root = makeNode("root");
+    auto oldMiddle = makeNode("m");
+    oldMiddle->setChild(makeNode("old"));
+    root->setChild(oldMiddle);
+    auto newMiddle = makeNode("n");
+    newMiddle->setChild(makeNode("new"));
+    Recorder recorder;
+    root->addObserver(&recorder, "child.child.name", kOld | kNew);
+    {
+        TTObject::ChangeScope change(oldMiddle.get(), "child");
+        root->setChild(newMiddle);
+    }
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].change.oldValue, TTValue("old"));
+    EXPECT_EQ(recorder.notices[0].change.newValue, TTValue("new"));
+    newMiddle->child()->setName("later");
+    root->setChild(oldMiddle);
+    ASSERT_EQ(recorder.notices.size(), 3u);
+    EXPECT_EQ(recorder.notices[1].change.newValue, TTValue("later"));
+    EXPECT_EQ(recorder.notices[2].change.newValue, TTValue("old"));
+    root->removeObserver(&recorder, "child.child.name");
+
+    // The same when the change begun is one of the last key: its prior notice still gets an end.
+    Recorder priors;
+    root->addObserver(&priors, "child.child.name", kPrior | kNew);
+    {
+        TTObject::ChangeScope change(oldMiddle->child().get(), "name");
+        root->setChild(newMiddle);
+    }
+    ASSERT_EQ(priors.notices.size(), 2u);
+    EXPECT_TRUE(priors.notices[0].change.isPrior);
+    EXPECT_FALSE(priors.notices[1].change.isPrior);
+    EXPECT_EQ(priors.notices[1].change.newValue, TTValue("later"));
+    newMiddle->child()->setName("again");
+    EXPECT_EQ(priors.notices.size(), 4u);
+    root->removeObserver(&priors, "child.child.name");
+}
+
+TEST(TTObjectObserving, ADependentKeyReleasedWhileItsChangeIsOpenLeavesNothingOpen) {
+    auto node = makeNode("a");
+    Recorder leaving, later;
+    leaving.react = [&](const Notice&) { node->removeObserver(&leaving, "displayName"); };
+    node->addObserver(&leaving, "displayName", kPrior);
+    node->setName("b");  // the only observer leaves at the prior notice
+    node->addObserver(&later, "displayName", kNew);
+    node->setName("c");
+    ASSERT_EQ(later.notices.size(), 1u);
+    EXPECT_EQ(later.notices[0].change.newValue, TTValue("c/-"));
+    node->removeObserver(&later, "displayName");
+}
+
 TEST(TTObjectObserving, KeyPathsThroughObjectsThatAGetterMakesAfresh) {
     // Nothing but the answer holds such an object: observing and writing through it must not
     // touch it after it is gone.

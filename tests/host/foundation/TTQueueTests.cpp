@@ -10,6 +10,7 @@
 #include "host/foundation/TTDispatchQueue.h"
 #include "host/foundation/TTLog.h"
 #include "host/foundation/TTMainQueue.h"
+#include "host/foundation/TTObject.h"
 #include "host/foundation/TTOnce.h"
 #include "host/foundation/TTThread.h"
 #include "tests/support/TestSupport.h"
@@ -173,4 +174,28 @@ TEST(TTOnce, RunsOnceAcrossThreadsAndRetriesAfterAThrow) {
     retried.run([&] { ++later; });
     retried.run([&] { ++later; });
     EXPECT_EQ(later, 1);
+}
+
+TEST(TTMainQueue, AnObservedChangeOffTheMainThreadIsLoggedOncePerKey) {
+    TTObject object;
+    TTKeyValueObserver observer;
+    object.addObserver(&observer, "offMainThreadProbe");
+    std::vector<std::string> logged;
+    std::mutex mutex;
+    TTLogSetSink([&](TTLogLevel, const std::string& line) {
+        std::lock_guard lock(mutex);
+        logged.push_back(line);
+    });
+    object.willChangeValueForKey("offMainThreadProbe");  // on the main thread: nothing to say
+    object.didChangeValueForKey("offMainThreadProbe");
+    TTThread("org.halvex.test.stray", [&] {
+        for (int i = 0; i < 3; ++i) {
+            object.willChangeValueForKey("offMainThreadProbe");
+            object.didChangeValueForKey("offMainThreadProbe");
+        }
+    }).join();
+    TTLogSetSink({});
+    object.removeObserver(&observer, "offMainThreadProbe");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("\"offMainThreadProbe\" changed off the main thread"), std::string::npos);
 }

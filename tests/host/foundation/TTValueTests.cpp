@@ -38,6 +38,11 @@ TEST(TTValue, NumberKindsStayApart) {
     EXPECT_EQ(TTValue::unsignedInteger(5), TTValue(5));
 }
 
+// A raw pointer must not quietly become the boolean true.
+static_assert(!std::is_constructible_v<TTValue, TTObject*>);
+static_assert(!std::is_constructible_v<TTValue, const int*>);
+static_assert(std::is_constructible_v<TTValue, char*>);
+
 TEST(TTValue, DeepEqualityOfCollections) {
     TTValue::Dictionary inner{{"a", 1}, {"b", TTValue::Array{"x", 2.5, false}}};
     TTValue one = TTValue::Dictionary{{"inner", inner}, {"data", TTValue::data("\x1b[", 2)}};

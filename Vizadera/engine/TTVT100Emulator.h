@@ -1,0 +1,305 @@
+#pragma once
+// TTVT100Emulator: the terminal of one session. Its decoder half turns the child's output (UTF-8
+// from the byte-stream decoder) into operations on the session's screen and replies to the
+// child; its encoder half turns key, mouse and focus events into bytes; both share the modes
+// kept here.
+//
+// The decoder is a byte-driven state machine over constant action tables
+// (TTVT100EmulatorTables): the current table maps each byte to an action number, one dispatch
+// carries the action out. Sources by family: TTVT100Emulator.cpp (life cycle, observation,
+// resets), ...Dispatch (the machine and printing), ...CSI (cursor, erase, scroll, tabs),
+// ...Modes, ...SGR, ...Reports (replies and window operations), ...OSC, ...CharacterSets (sets,
+// shifts, line sizes), ...VT52.
+//
+// Main thread only. Bytes from the child never throw and never assert: a sequence that makes no
+// sense is cancelled or ignored, counts are clamped.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Vizadera/engine/TTCharacterSets.h"
+#include "Vizadera/engine/TTEmulatorScreen.h"
+#include "Vizadera/engine/TTEmulatorTabController.h"
+#include "Vizadera/engine/TTOutputDecoder.h"
+#include "Vizadera/engine/TTVT100Attributes.h"
+#include "Vizadera/engine/TTVT100EmulatorTables.h"
+#include "Vizadera/engine/TTVT100EventEncoding.h"
+#include "host/foundation/TTIndexSet.h"
+#include "host/foundation/TTObject.h"
+#include "host/foundation/TTRange.h"
+
+// Names of the emulator's notifications; the emulator is their object.
+inline constexpr const char* TTEmulatorWillDecodeData = "TTEmulatorWillDecodeData";
+inline constexpr const char* TTEmulatorDidDecodeData = "TTEmulatorDidDecodeData";
+inline constexpr const char* TTEmulatorDidBeep = "TTEmulatorDidBeep";
+
+using TTTranslationSets = std::array<std::array<const TTTranslationEntry*, 128>, 5>;
+
+struct TTSavedCursorState {
+    bool isSaved = false;
+    uint32_t cursorRow = 0;  // relative to the region when origin mode was on
+    uint32_t cursorColumn = 0;
+    TTVT100Attributes attributes;
+    bool scrollRegionOrigin = false;
+    uint64_t rowCount = 0;
+    TTTranslationSets translationTable{};
+};
+
+class TTVT100Emulator : public TTObject, public TTOutputDecoder, public TTVT100EventEncoding {
+public:
+    // Parameter slot markers.
+    static constexpr int32_t kAbsent = -1;
+    static constexpr int32_t kOverflow = -2;
+    static constexpr uint32_t kMaxParameters = 32;
+    // What one OSC collects at most; the rest of its text is dropped.
+    static constexpr size_t kMaxOperatingSystemCommandLength = 64 * 1024;
+    // Cap of the ICH and REP counts before the screen's own limits.
+    static constexpr uint64_t kMaxRepeatCount = 10485760;
+
+    // The screen is retained while observed; the profile (any object with the profile keys) is
+    // retained; the controller (replies, window, geometry) is not, and may be null.
+    TTVT100Emulator(TTEmulatorTabController* controller, std::shared_ptr<TTEmulatorScreen> screen,
+                    std::shared_ptr<TTObject> profile);
+    ~TTVT100Emulator() override;
+    TTVT100Emulator(const TTVT100Emulator&) = delete;
+    TTVT100Emulator& operator=(const TTVT100Emulator&) = delete;
+
+    static const TTKeyTable& keys();
+    const TTKeyTable& keyTable() const override { return keys(); }
+
+    const std::shared_ptr<TTObject>& profile() const { return _profile; }
+    // Observes `ReverseLinewrap` and `Linewrap` on the new profile (taking them at once).
+    void setProfile(std::shared_ptr<TTObject> profile);
+    void setObserversForLogicalScreen(bool observe);
+    TTEmulatorTabController* controller() const { return _controller; }
+    void setController(TTEmulatorTabController* controller) { _controller = controller; }
+    const std::shared_ptr<TTEmulatorScreen>& logicalScreen() const { return _logicalScreen; }
+
+    // TTOutputDecoder. Returns nothing.
+    std::vector<uint8_t> decodeData(std::span<uint8_t> data) override;
+    void decodeData(std::span<const uint8_t> data);
+    void softReset() override;
+    void hardReset() override;
+
+    void vt52EmulationMode(bool on);
+    void saveCursorState();
+    void restoreCursorState();
+
+    // Mode flags shared with the encoder.
+    bool isEncodingMouseEvents() const override { return _trackMouse; }
+    bool applicationKeypadMode() const override { return _modes.applicationKeypad; }
+    bool applicationCursorKeyMode() const override { return _modes.applicationCursor; }
+    bool keyboardLocked() const { return _modes.keyboardAction; }
+    bool autoRepeatMode() const { return _modes.autoRepeat; }
+    bool insertMode() const { return _modes.insertMode; }
+    bool linefeedNewlineMode() const { return _modes.linefeedNewline; }
+    bool originMode() const { return _modes.scrollRegionOrigin; }
+    bool autoWrapMode() const { return _modes.autoWrap; }
+    bool reverseLineWrapMode() const { return _modes.reverseLineWrap; }
+    bool localEchoMode() const { return _modes.localEcho; }
+    bool allowsColumnChange() const { return _modes.allowDECCOLM; }
+    bool tracksMouseDragged() const { return _trackMouseDragged; }
+    bool tracksMouseMoved() const { return _trackMouseMoved; }
+    int32_t mouseFormat() const { return _trackMouseFormat; }
+    bool tracksFocusInOut() const { return _trackFocusInOut; }
+    const TTVT100Attributes& currentAttributes() const { return _currentAttributes; }
+
+    // Cursor and region, 1-based.
+    uint64_t cursorRow() const;
+    uint64_t unshiftedCursorRow() const;
+    void advanceCursorRow();
+    void setCursorRow(uint64_t row);
+    uint64_t rowCount() const;
+    uint64_t cursorColumn() const;
+    void setCursorColumn(uint64_t column);
+    void setColumnCount(uint64_t columns);
+    void setScrollRange(TTRange range);
+    TTRange scrollRange() const { return _scrollRange; }
+    bool isScrollRangeActive() const { return _isScrollRangeActive; }
+    bool isCursorInMargin() const { return _isCursorInMargin; }
+    // Every slot of the set its identity entry, then the vector's entries; none loads the identity.
+    void loadTranslationVector(const TTTranslationVector* vector, uint32_t set);
+    void resetTabStops();
+    const TTIndexSet& tabStops() const { return _tabStops; }
+    void performOperatingSystemCommand();
+
+    void observeValueForKeyPath(const std::string& keyPath, TTObject* object, const TTKeyValueChange& change,
+                                void* context) override;
+
+    // Checks the emulator's own invariants against its screen; false names the first broken one.
+    bool checkInvariants(std::string* failure = nullptr) const;
+
+protected:
+    // --- The encoder half's view of the session (TTVT100EmulatorEncoding.cpp) ---
+    TTVT100EncoderModes encoderModes() const override;
+    void writeEncodedBytes(std::span<const uint8_t> bytes) override;
+    bool useOptionAsMetaKey() const override;
+    bool strictVTKeypad() const override;
+    bool deleteSendsBackspace() const override;
+    uint64_t screenLineCount() const override;
+    uint64_t screenRowCount() const override;
+    void alertBeep() override;
+
+private:
+    struct ModeFlags {
+        bool linefeedNewline = false;
+        bool scrollRegionOrigin = false;
+        bool autoWrap = false;
+        bool reverseLineWrap = false;
+        bool keyboardAction = false;
+        bool autoRepeat = false;
+        bool applicationKeypad = false;
+        bool applicationCursor = false;
+        bool localEcho = false;
+        bool insertMode = false;
+        bool allowDECCOLM = false;
+    };
+
+    // --- Dispatch (TTVT100EmulatorDispatch.cpp) ---
+    // Carries out one action for the byte at `i`; returns the bytes consumed.
+    size_t performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length);
+    size_t printRun(const uint8_t* bytes, size_t i, size_t length);
+    void printTranslated(uint8_t byte);
+    // Writes text at the cursor as printed text is written, and places the cursor after it.
+    void writeText(const uint8_t* bytes, size_t length);
+    void handlePendingWrap();
+    void placeCursor(TTDisplayPosition position);
+    void setStateTable(TTVT100State state) { _stateTable = &TTVT100StateTable(state); }
+    void returnToGround() { _stateTable = _defaultBaseStateTable; }
+    void clearParameters();
+    void parameterDigit(uint8_t digit);
+    void nextParameter();
+    void beep();
+    // The column count the decoder works with, refreshed after every change of it.
+    void refreshColumnCount();
+
+    // --- Parameters ---
+    int32_t parameter(uint32_t index) const { return index < _numParams ? _params[index] : kAbsent; }
+    bool isGiven(uint32_t index) const { return parameter(index) >= 0; }
+    // Parameter 1 with a marker or 0 read as 1.
+    uint64_t countParameter() const;
+
+    // --- Control functions (TTVT100EmulatorCSI.cpp) ---
+    void carriageReturn();
+    void lineFeed();
+    void backspace();
+    void horizontalTab();
+    void index();
+    void reverseIndex();
+    void nextLine();
+    void cursorUp();
+    void cursorDown();
+    void cursorForward();
+    void cursorBackward();
+    void cursorPosition();
+    void cursorNextLine();
+    void cursorPreviousLine();
+    void cursorHorizontalAbsolute();
+    void cursorVerticalAbsolute();
+    void cursorForwardTab();
+    void cursorBackwardTab();
+    void setTopBottomMargins(uint64_t top, uint64_t bottom);
+    void setScrollRegionFromParameters();
+    void resetScrollRegion();
+    void scrollRegion(uint64_t direction);
+    void eraseInDisplay();
+    void eraseInLine();
+    void deleteCharacters();
+    void eraseCharacters();
+    void insertCharacters();
+    void insertOrDeleteLines(uint64_t direction);
+    void repeatCharacter();
+    void screenAlignment();
+    void setTabStop();
+    void clearTabStop();
+    void setCursorStyleFromParameters();
+    void shiftRegionRows(TTRange rows, uint64_t direction, uint64_t amount);
+    void clearRowsFrom(uint64_t firstRow, uint64_t count);
+
+    // --- Modes (TTVT100EmulatorModes.cpp) ---
+    void setANSIModes(bool set);
+    void setDECModes(int how);  // 1 set, 0 reset, 2 toggle
+    void setDECMode(int32_t mode, int how);
+    void setMouseTracking(bool track, bool dragged, bool moved);
+
+    // --- Attributes (TTVT100EmulatorSGR.cpp) ---
+    void selectGraphicRendition();
+
+    // --- Reports (TTVT100EmulatorReports.cpp) ---
+    void reply(const std::string& text);
+    void deviceStatusReport();
+    void deviceAttributes(bool fromEscape);
+    void secondaryDeviceAttributes();
+    void requestTerminalParameters();
+    void windowOperation();
+
+    // --- Operating-system commands (TTVT100EmulatorOSC.cpp) ---
+    size_t collectOperatingSystemCommand(const uint8_t* bytes, size_t i, size_t length);
+    void beginOperatingSystemCommand();
+    void startOperatingSystemCommandText();
+
+    // --- Character sets, line sizes (TTVT100EmulatorCharacterSets.cpp), VT52 (...VT52.cpp) ---
+    void designateCharacterSet(uint32_t set);
+    void loadDesignatedCharacterSet(uint8_t final);
+    void singleShift(uint32_t set);
+    void lockingShift(uint32_t set);
+    void setLineSize(uint64_t size);
+    void performVT52Action(uint8_t action, uint8_t byte);
+
+    TTSavedCursorState& activeSavedCursorState();
+
+    // The last printed character, whole (a multi-byte or translated one too), for REP.
+    void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom);
+
+    uint64_t _state = 2;
+    std::shared_ptr<TTEmulatorScreen> _logicalScreen;
+    TTEmulatorScreen* _screen = nullptr;  // _logicalScreen, kept while the emulator lives
+    TTEmulatorTabController* _controller = nullptr;
+    std::shared_ptr<TTObject> _profile;
+    const TTVT100ActionTable* _stateTable = nullptr;
+    const TTVT100ActionTable* _defaultBaseStateTable = nullptr;
+    bool _screenSavedWrapState = false;
+    bool _vt52Mode = false;
+    uint32_t _numParams = 1;
+    std::array<int32_t, kMaxParameters> _params{};
+    std::string _operatingSystemCommand;
+    bool _hasOperatingSystemCommand = false;
+    TTRange _scrollRange{1, 0};
+    bool _isScrollRangeActive = false;
+    bool _isCursorInMargin = false;
+    TTSavedCursorState _savedCursorState;
+    TTSavedCursorState _alternateSavedCursorState;
+    ModeFlags _modes;
+    TTVT100Attributes _currentAttributes;
+    std::array<TTTranslationEntry, 128> _baseTranslationTable{};
+    std::unique_ptr<uint8_t[]> _baseTranslationString;
+    TTTranslationSets _translationTable{};
+    // Whether each set is the identity, so that printing skips the lookups.
+    std::array<bool, 5> _identitySet{};
+    uint32_t _currentCharSet = 0;
+    uint32_t _savedCharSet = 0;
+    uint32_t _selectedCharSet = 0;
+    uint32_t _shiftCharSet = 0;
+    uint32_t _savedCharSetForShift = 0;  // the set a single shift gives back
+    std::vector<uint8_t> _translatedRun;
+    bool _percentCharSet = false;
+    bool _defaultTabStops = true;
+    TTIndexSet _tabStops;
+    std::array<uint8_t, 8> _lastPrintedCharacter{};
+    uint8_t _lastPrintedLength = 0;
+    bool _lastPrintedCustom = false;
+    bool _trackMouse = false;
+    bool _trackMouseDragged = false;
+    bool _trackMouseMoved = false;
+    int32_t _trackMouseFormat = 0;
+    // _didTrackMouseDown and the previous tracked cell are kept by TTVT100EventEncoding.
+    bool _trackFocusInOut = false;
+
+    // C: the column count the decoder works with.
+    uint64_t _columnCount = 0;
+    bool _observingScreen = false;
+};
