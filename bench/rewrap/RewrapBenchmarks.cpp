@@ -21,7 +21,6 @@
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTScrollbackRewrapJob.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
-#include "Vizadera/profiles/TTProfile.h"
 #include "host/foundation/TTNotificationCenter.h"
 
 namespace {
@@ -32,7 +31,7 @@ double milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 // Shell-like output: lines of 0 to 160 columns, now and then a wide character, as 80-column rows.
 std::shared_ptr<TTLogicalScreen> makeScreen(uint64_t lines) {
-    auto screen = TTLogicalScreen::create(TTProfile::create(), 80, 50);
+    auto screen = TTLogicalScreen::create(nullptr, 80, 50);
     screen->setScrollRange(TTMakeRange(0, 50));
     TTScrollbackTextStorage* scrollback = screen->scrollbackStorage();
     std::mt19937_64 random(lines);
