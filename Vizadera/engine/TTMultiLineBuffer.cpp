@@ -187,11 +187,23 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
     if (entryCount() == 0) return 0;
     offsets->count = 0;
     *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = offsetAt(firstEntry_);
-    uint64_t position = TTBufferElements<uint64_t>(offsets)[0];
-    uint64_t column = startColumn;
+    return walkRows(offsetAt(firstEntry_), columnCount, startColumn, widths, offsets);
+}
+
+uint64_t TTMultiLineBuffer::endColumnFromEntry(uint64_t entry, uint64_t startColumn, uint64_t columnCount,
+                                               TTAmbiguousWidth widths) const {
+    if (entry >= entryCount()) return 0;
+    return walkRows(offsetAt(firstEntry_ + entry), columnCount, startColumn, widths, nullptr);
+}
+
+uint64_t TTMultiLineBuffer::walkRows(uint64_t position, uint64_t columnCount, uint64_t column, TTAmbiguousWidth widths,
+                                     TTBuffer* offsets) const {
     const uint8_t* bytes = chars_->bytes;
     uint64_t end = chars_->count;
     auto widthOf = [widths](char32_t c) { return TTUnicodeCharacterWidth(c, widths); };
+    auto rowStart = [offsets](uint64_t at) {
+        if (offsets) *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = at;
+    };
     uint64_t index;
     uint64_t runStart = firstRunAtLineOffset(position, &index);
     while (position < end) {
@@ -208,7 +220,7 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
         } else if (bytes[position] == '\n') {
             column = 0;
             ++position;
-            if (position < end) *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = position;
+            if (position < end) rowStart(position);
             continue;
         } else {
             TTTextCell cell = TTUnicodeNextCellUTF8(bytes, runEnd, position, widthOf);
@@ -217,7 +229,7 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
         }
         // A cell wider than the row starts a row of its own; it never makes an empty one.
         if (column + width > columnCount && column > 0) {
-            *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = position;
+            rowStart(position);
             column = 0;
         }
         column += width;

@@ -84,6 +84,10 @@ public:
     // thread reads nothing but the block. A block with no line start is left alone (answers 0).
     uint64_t wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
                              TTAmbiguousWidth widths, bool forceRewrap) const;
+    // The column where the block's text ends when entry `entry` (a row start) begins at
+    // startColumn, by the same rule: what a block at that count hands on to the next.
+    uint64_t endColumnFromEntry(uint64_t entry, uint64_t startColumn, uint64_t columnCount,
+                                TTAmbiguousWidth widths) const;
     // The same applied to the block's own line starts.
     uint64_t wrapToColumnCount(uint64_t columnCount, uint64_t startColumn, TTAmbiguousWidth widths,
                                bool forceRewrap);
@@ -101,6 +105,9 @@ private:
     }
     TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
     uint64_t runsTotal() const;
+    // The row walk of a reflow from a physical offset; row starts go to offsets when given.
+    uint64_t walkRows(uint64_t position, uint64_t columnCount, uint64_t column, TTAmbiguousWidth widths,
+                      TTBuffer* offsets) const;
 
     TTBufferPtr chars_;
     TTBufferPtr lineOffsets_;

@@ -112,6 +112,7 @@ private:
 
     // Reflow (TTScrollbackTextStorageReflow.cpp).
     TTAmbiguousWidth widths() const;
+    uint64_t carriedColumn(uint64_t index, uint64_t columnCount, TTAmbiguousWidth rule) const;
     void abandonRewrapping();
     void applyChangesFromRewrappingThread(TTScrollbackRewrapJob& job);
     void recountLines();

@@ -49,7 +49,7 @@ void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount)
     }
     std::vector<LineAnchor> anchors = takeLineAttributes(first);
     const TTAmbiguousWidth rule = widths();
-    uint64_t column = 0;
+    uint64_t column = first > 0 ? carriedColumn(first - 1, columnCount, rule) : 0;
     for (uint64_t i = first; i < blocks_.size(); ++i) {
         column = mutableBlock(i).wrapToColumnCount(columnCount, column, rule, true);
     }
@@ -60,6 +60,18 @@ void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount)
 #if HALVEX_CHECKS
     checkInvariants();
 #endif
+}
+
+// A line that goes on from block i into the next goes on at this column. Known only when block i's
+// rows are already at that count; otherwise 0, and the pending background reflow, which gets to
+// that block first, sets it right on arrival.
+uint64_t TTScrollbackTextStorage::carriedColumn(uint64_t index, uint64_t columnCount, TTAmbiguousWidth rule) const {
+    const TTMultiLineBuffer& block = *blocks_[index];
+    if (!block.isTextWrapped() || block.columnCount() != columnCount || block.entryCount() == 0) return 0;
+    const uint64_t last = block.entryCount() - 1;
+    // Its only entry may itself go on from the block before.
+    uint64_t start = last == 0 && index > 0 ? carriedColumn(index - 1, columnCount, rule) : 0;
+    return block.endColumnFromEntry(last, start, columnCount, rule);
 }
 
 void TTScrollbackTextStorage::setColumnCount(uint64_t columnCount) {

@@ -325,6 +325,20 @@ TEST(TTScrollbackRewrap, MarksAndLineSizesFollowTheirText) {
     EXPECT_EQ(history.line(2).substr(0, 82), std::string(81, 'b') + "\n");
 }
 
+// The last lines reflowed at once go on from the column where the block before them ends, so
+// reflowing rows already at a width changes nothing (a row-only resize does this).
+TEST(TTScrollbackRewrap, TheLastLinesGoOnFromTheBlockBefore) {
+    History history(80);
+    std::vector<Segments> lines{{{std::string(TTMultiLineBuffer::kCapacity + 1000, 'x'), {}}}};
+    for (int i = 0; i < 5; ++i) lines.push_back({{"line " + std::to_string(i), {}}});
+    history.fill(lines, 80);
+    ASSERT_EQ(history.storage->bufferCount(), 2u);
+    ASSERT_TRUE(history.storage->bufferAtIndex(0)->isTextWrapped());
+    const std::vector<std::string> before = history.lines();
+    history.storage->wrapLinesFromEnd(3, 80);  // the last block alone
+    EXPECT_EQ(history.lines(), before);
+}
+
 // The storage may go (and its blocks be emptied) while its job still reads them.
 TEST(TTScrollbackRewrap, TheStorageCanGoOrBeClearedWhileAJobRuns) {
     const std::vector<Segments> text = makeLines(6000, 4);
