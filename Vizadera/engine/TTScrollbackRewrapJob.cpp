@@ -7,18 +7,15 @@ TTScrollbackRewrapJob::TTScrollbackRewrapJob(std::vector<Record> records, uint64
                                              TTAmbiguousWidth widths)
     : records_(std::move(records)), columnCount_(columnCount), widths_(widths) {}
 
-TTScrollbackRewrapJob::~TTScrollbackRewrapJob() {
-    // Only when the main queue could not take the job does its last owner go on the thread
-    // itself, which cannot join itself.
-    if (worker_.load() == std::this_thread::get_id()) thread_.detach();
-}
+// Only when the main queue cannot take the job does its last owner go on its own thread, whose
+// handle then detaches instead of waiting for itself.
+TTScrollbackRewrapJob::~TTScrollbackRewrapJob() = default;
 
 void TTScrollbackRewrapJob::start(const std::shared_ptr<TTScrollbackRewrapJob>& job, Arrival arrival) {
     job->arrival_ = std::move(arrival);
     // The thread's owner moves into the main-queue call, so the thread keeps none once it has
     // handed the job over; the job is then released on the main thread.
     job->thread_ = TTThread(kThreadName, [owner = job]() mutable {
-        owner->worker_.store(std::this_thread::get_id());
         owner->run();
         TTMainQueue::async([job = std::move(owner)] { job->arrive(); });
     });

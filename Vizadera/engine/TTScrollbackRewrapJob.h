@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "Vizadera/engine/TTBuffer.h"
@@ -69,5 +68,4 @@ private:
     std::atomic<uint64_t> completed_{0};
     Arrival arrival_;  // main thread only
     TTThread thread_;  // main thread only
-    std::atomic<std::thread::id> worker_{};
 };
