@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "Vizadera/engine/TTLogicalScreen.h"
+#include "Vizadera/engine/TTScrollbackRewrapJob.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/profiles/TTProfile.h"
+#include "host/foundation/TTMainQueue.h"
 #include "host/foundation/TTNotificationCenter.h"
 #include "tests/Vizadera/engine/ScreenDriver.h"
 #include "tests/Vizadera/engine/TestScreen.h"
@@ -323,6 +325,38 @@ TEST(TTScrollbackRewrap, MarksAndLineSizesFollowTheirText) {
     EXPECT_EQ(history.storage->markForLine(2), 2u);
     EXPECT_EQ(history.storage->sizeForLine(2), 1u);
     EXPECT_EQ(history.line(2).substr(0, 82), std::string(81, 'b') + "\n");
+}
+
+// A cancelled job stops after the block it is on and still comes back to the main thread, where
+// an abandoned one applies nothing.
+TEST(TTScrollbackRewrap, ACancelledJobStopsAfterItsBlock) {
+    History history(80);
+    history.fill(makeLines(20000, 7), 80);
+    ASSERT_GE(history.storage->bufferCount(), 20u);
+    auto makeJob = [&] {
+        std::vector<TTScrollbackRewrapJob::Record> records(history.storage->bufferCount() - 1);
+        for (uint64_t i = 0; i < records.size(); ++i) records[i].block = history.storage->retainedBufferAtIndex(i);
+        return std::make_shared<TTScrollbackRewrapJob>(std::move(records), 40, TTAmbiguousWidth::Narrow);
+    };
+    auto cancelled = makeJob();
+    bool arrived = false, onMain = false;
+    TTScrollbackRewrapJob::start(cancelled, [&](TTScrollbackRewrapJob&) {
+        arrived = true;
+        onMain = TTMainQueue::isMainThread();
+    });
+    cancelled->cancel();
+    ASSERT_TRUE(halvex::test::runUntil([&] { return arrived; }));
+    EXPECT_TRUE(onMain);
+    EXPECT_LT(cancelled->completedCount(), history.storage->bufferCount() - 1);
+
+    auto abandoned = makeJob();
+    bool applied = false;
+    TTScrollbackRewrapJob::start(abandoned, [&](TTScrollbackRewrapJob&) { applied = true; });
+    abandoned->abandon();
+    std::weak_ptr<TTScrollbackRewrapJob> gone = abandoned;
+    abandoned.reset();
+    ASSERT_TRUE(halvex::test::runUntil([&] { return gone.expired(); }));  // released on arrival
+    EXPECT_FALSE(applied);
 }
 
 // The last lines reflowed at once go on from the column where the block before them ends, so
