@@ -80,6 +80,9 @@ public:
     void rewrapLinesToColumn(uint64_t columnCount);
     // A background reflow is in flight: started and not yet applied.
     bool isRewrapping() const { return rewrappingJob_ != nullptr; }
+    // Ends a reflow in flight by doing the rest on this thread, so that an explicit clear of the
+    // history (which front truncation would otherwise skip meanwhile) takes effect.
+    void finishRewrappingNow();
 
     std::string description() const;
     // Line count = total line entries - blocks marked as continued; a critical assertion if not.

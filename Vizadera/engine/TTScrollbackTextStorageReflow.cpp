@@ -102,6 +102,31 @@ void TTScrollbackTextStorage::rewrapLinesToColumn(uint64_t columnCount) {
                                  [this](TTScrollbackRewrapJob& job) { applyChangesFromRewrappingThread(job); });
 }
 
+void TTScrollbackTextStorage::finishRewrappingNow() {
+    if (!rewrappingJob_) return;
+    abandonRewrapping();
+    const uint64_t columns = columnCount_;
+    const TTAmbiguousWidth rule = widths();
+    std::vector<LineAnchor> anchors = takeLineAttributes(0);
+    uint64_t column = 0;
+    for (uint64_t index = 0; index < blocks_.size(); ++index) {
+        // Blocks the job had are still at the old count; those made since are at the new one,
+        // unless lines were cut from the end meanwhile.
+        if (blocks_[index]->columnCount() == columns && !rewrapTailDisturbed_) {
+            column = 0;
+            continue;
+        }
+        column = mutableBlock(index).wrapToColumnCount(columns, column, rule, true);
+    }
+    recountLines();
+    restoreLineAttributes(std::move(anchors));
+    rewindCursor();
+#if HALVEX_CHECKS
+    checkInvariants();
+#endif
+    if (screen_) screen_->truncateUnicharOffsetCacheAtLine(0);
+}
+
 void TTScrollbackTextStorage::applyChangesFromRewrappingThread(TTScrollbackRewrapJob& job) {
     if (rewrappingJob_.get() != &job) return;  // superseded: abandoned jobs do not get here
     rewrappingJob_.reset();

@@ -477,3 +477,22 @@ TEST(TTScrollbackRewrap, AStormOfResizesEndsInOneAppliedReflow) {
     EXPECT_EQ(notices.count, 1);
     expectHistoryAtWidth(*screen);
 }
+
+// Clearing the history while a reflow is in flight clears it: the rest of the reflow is done at
+// once and the clear takes effect, also when the cursor's line begins in the history (its head is
+// kept there), and no late result brings the old lines back.
+TEST(TTScrollbackRewrap, ClearingTheHistoryDuringAReflowTakesEffect) {
+    for (bool longCursorLine : {false, true}) {
+        auto screen = screenWithHistory(5000, 7);
+        // 40 rows of 80 columns in one line: at 40 columns its head lies far back in the history.
+        if (longCursorLine) screen_driver::type(*screen, std::string(3200, 'x'));
+        screen->setColumnCount(40);
+        ASSERT_TRUE(screen->scrollbackStorage()->isRewrapping());
+        screen->clearScrollback();
+        EXPECT_FALSE(screen->scrollbackStorage()->isRewrapping());
+        const uint64_t kept = longCursorLine ? 3202 / 40 + 1 - 24 : 0;
+        EXPECT_EQ(screen->scrollbackLineCount(), kept) << longCursorLine;
+        drainMainQueue();
+        EXPECT_EQ(screen->scrollbackLineCount(), kept) << longCursorLine;
+    }
+}
