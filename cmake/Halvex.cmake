@@ -1,9 +1,13 @@
 # Shared build settings of the suite.
 
 set(HALVEX_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
-# GCC 12 reports -Wrestrict falsely for std::string concatenation at -O3 (GCC bug 105651).
+# GCC 12 reports -Wrestrict falsely for std::string concatenation at -O3 (GCC bug 105651), and
+# -Wmaybe-uninitialized falsely inside std::variant once it inlines deeply; both stay errors elsewhere.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND HALVEX_WARNINGS -Wno-restrict)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    list(APPEND HALVEX_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 if(HALVEX_SANITIZE)

@@ -145,7 +145,7 @@ public:
     void setBracketedPasteMode(bool on) { bracketedPasteMode_ = on; }
     bool isMouseReportingAllowed() const { return isMouseReportingAllowed_; }
     void setMouseReportingAllowed(bool allowed) { isMouseReportingAllowed_ = allowed; }
-    bool isEastAsianAmbiguousWide() const { return isEastAsianAmbiguousWide_; }
+    bool isEastAsianAmbiguousWide() const override { return isEastAsianAmbiguousWide_; }
     // A change reflows every row of both screens at the new widths.
     void setIsEastAsianAmbiguousWide(bool wide);
     bool isBlitSafe() const { return isBlitSafe_; }

@@ -39,6 +39,7 @@ void TTLogicalScreen::truncateScrollbackFromBeginningToLineLength(uint64_t lines
 }
 
 void TTLogicalScreen::clearScrollbackStorage() {
+    scrollbackStorage_->finishRewrappingNow();
     truncateScrollbackKeeping(0);
     truncateUnicharOffsetCacheAtLine(0);
     markLinesInRangeAsDirty(TTMakeRange(0, lineCount()));
@@ -83,6 +84,8 @@ void TTLogicalScreen::deleteScrollbackLines(TTRange lines) {
 }
 
 void TTLogicalScreen::clearScrollback() {
+    // Line numbers below are taken after any reflow in flight is done.
+    scrollbackStorage_->finishRewrappingNow();
     const int64_t S = s64(scrollbackLineCount());
     const int64_t rows = s64(rowCount());
     const int64_t cursorLine = S + s64(cursorPosition_.line);

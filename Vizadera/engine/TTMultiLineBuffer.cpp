@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTLog.h"
 #include "host/foundation/TTUnicode.h"
 
@@ -182,19 +181,28 @@ void TTMultiLineBuffer::deleteLinesFromBeginning(uint64_t k) {
 }
 
 uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
-                                            const TTStorageScreen* screen, bool forceRewrap) const {
+                                            TTAmbiguousWidth widths, bool forceRewrap) const {
     if (!forceRewrap && columnCount == columnCount_) return 0;
     // Only a block with no line start has nothing to reflow; a single long line still wraps.
     if (entryCount() == 0) return 0;
     offsets->count = 0;
     *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = offsetAt(firstEntry_);
-    uint64_t position = TTBufferElements<uint64_t>(offsets)[0];
-    uint64_t column = startColumn;
+    return walkRows(offsetAt(firstEntry_), columnCount, startColumn, widths, offsets);
+}
+
+uint64_t TTMultiLineBuffer::endColumnFromEntry(uint64_t entry, uint64_t startColumn, uint64_t columnCount,
+                                               TTAmbiguousWidth widths) const {
+    if (entry >= entryCount()) return 0;
+    return walkRows(offsetAt(firstEntry_ + entry), columnCount, startColumn, widths, nullptr);
+}
+
+uint64_t TTMultiLineBuffer::walkRows(uint64_t position, uint64_t columnCount, uint64_t column, TTAmbiguousWidth widths,
+                                     TTBuffer* offsets) const {
     const uint8_t* bytes = chars_->bytes;
     uint64_t end = chars_->count;
-    auto widthOf = [screen](char32_t c) {
-        return screen ? screen->logicalWidthForCharacter(c)
-                      : TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
+    auto widthOf = [widths](char32_t c) { return TTUnicodeCharacterWidth(c, widths); };
+    auto rowStart = [offsets](uint64_t at) {
+        if (offsets) *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = at;
     };
     uint64_t index;
     uint64_t runStart = firstRunAtLineOffset(position, &index);
@@ -212,7 +220,7 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
         } else if (bytes[position] == '\n') {
             column = 0;
             ++position;
-            if (position < end) *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = position;
+            if (position < end) rowStart(position);
             continue;
         } else {
             TTTextCell cell = TTUnicodeNextCellUTF8(bytes, runEnd, position, widthOf);
@@ -221,7 +229,7 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
         }
         // A cell wider than the row starts a row of its own; it never makes an empty one.
         if (column + width > columnCount && column > 0) {
-            *static_cast<uint64_t*>(TTBufferAppendObjects(offsets, 1)) = position;
+            rowStart(position);
             column = 0;
         }
         column += width;
@@ -231,12 +239,12 @@ uint64_t TTMultiLineBuffer::wrapLineOffsets(TTBuffer* offsets, uint64_t columnCo
 }
 
 uint64_t TTMultiLineBuffer::wrapToColumnCount(uint64_t columnCount, uint64_t startColumn,
-                                              const TTStorageScreen* screen, bool forceRewrap) {
+                                              TTAmbiguousWidth widths, bool forceRewrap) {
     if (!forceRewrap && columnCount == columnCount_) return 0;
     if (entryCount() == 0) return 0;
     TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), 512);
     if (!offsets) return 0;
-    uint64_t endColumn = wrapLineOffsets(offsets.get(), columnCount, startColumn, screen, true);
+    uint64_t endColumn = wrapLineOffsets(offsets.get(), columnCount, startColumn, widths, true);
     setLineOffsets(std::move(offsets));
     columnCount_ = columnCount;
     return endColumn;

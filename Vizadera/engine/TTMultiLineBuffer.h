@@ -16,8 +16,7 @@
 
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
-
-class TTStorageScreen;
+#include "host/foundation/TTUnicode.h"
 
 class TTMultiLineBuffer {
 public:
@@ -80,12 +79,17 @@ public:
 
     // New line starts for column count C, the first line going on at column startColumn: the
     // offsets buffer (8-byte elements) is emptied and filled with them, in the physical form
-    // setLineOffsets takes. Answers the column where the last line ends. Reads the block only, so
-    // it may run on the reflow thread. A block with no line start is left alone (answers 0).
+    // setLineOffsets takes. Answers the column where the last line ends. Characters take the
+    // screen's widths under the given ambiguous-width rule, passed as a value so that the reflow
+    // thread reads nothing but the block. A block with no line start is left alone (answers 0).
     uint64_t wrapLineOffsets(TTBuffer* offsets, uint64_t columnCount, uint64_t startColumn,
-                             const TTStorageScreen* screen, bool forceRewrap) const;
+                             TTAmbiguousWidth widths, bool forceRewrap) const;
+    // The column where the block's text ends when entry `entry` (a row start) begins at
+    // startColumn, by the same rule: what a block at that count hands on to the next.
+    uint64_t endColumnFromEntry(uint64_t entry, uint64_t startColumn, uint64_t columnCount,
+                                TTAmbiguousWidth widths) const;
     // The same applied to the block's own line starts.
-    uint64_t wrapToColumnCount(uint64_t columnCount, uint64_t startColumn, const TTStorageScreen* screen,
+    uint64_t wrapToColumnCount(uint64_t columnCount, uint64_t startColumn, TTAmbiguousWidth widths,
                                bool forceRewrap);
 
     std::string description() const;
@@ -101,6 +105,9 @@ private:
     }
     TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
     uint64_t runsTotal() const;
+    // The row walk of a reflow from a physical offset; row starts go to offsets when given.
+    uint64_t walkRows(uint64_t position, uint64_t columnCount, uint64_t column, TTAmbiguousWidth widths,
+                      TTBuffer* offsets) const;
 
     TTBufferPtr chars_;
     TTBufferPtr lineOffsets_;

@@ -29,6 +29,8 @@ TTScrollbackTextStorage::TTScrollbackTextStorage(TTStorageScreen* screen, Block 
     initializeFreeList();
 }
 
+TTScrollbackTextStorage::~TTScrollbackTextStorage() { abandonRewrapping(); }
+
 TTMultiLineBuffer& TTScrollbackTextStorage::lastBlock() { return mutableBlock(blocks_.size() - 1); }
 
 TTMultiLineBuffer& TTScrollbackTextStorage::mutableBlock(uint64_t index) {
@@ -100,7 +102,9 @@ void TTScrollbackTextStorage::releaseStorageListHead() {
     rewindCursor();
 }
 
+// What a reflow in flight would bring is gone: it is abandoned, and every block left is new.
 void TTScrollbackTextStorage::clearStorageList() {
+    abandonRewrapping();
     characterCount_ = 0;
     lineCount_ = 0;
     while (blocks_.size() > 1) {
@@ -261,8 +265,11 @@ void TTScrollbackTextStorage::truncateLineAttributesFromBeginningFrom(uint64_t o
 
 // --- Dropping lines ---------------------------------------------------------------------------
 
+// A reflow in flight is not cancelled: it matches its blocks on arrival, and what this drops or
+// changes is reflowed then on the main thread.
 void TTScrollbackTextStorage::truncateToLineLength(uint64_t n) {
     if (n >= lineCount_) return;
+    if (rewrappingJob_) rewrapTailDisturbed_ = true;
     if (n == 0) {
         clearStorageList();
         afterStructuralChange();
@@ -286,6 +293,7 @@ void TTScrollbackTextStorage::truncateToExactLineLength(uint64_t n) {
         truncateToLineLength(0);
         return;
     }
+    if (rewrappingJob_) rewrapTailDisturbed_ = true;
     uint64_t index, entry;
     locateLine(n, index, entry);
     while (blocks_.size() - 1 > index) releaseStorageListTail();
@@ -305,8 +313,9 @@ void TTScrollbackTextStorage::truncateToExactLineLength(uint64_t n) {
 
 // Drops whole blocks before the block where the first kept line begins, then that block's
 // entries before it: the cost follows what is dropped, not how much is kept.
+// Not while a reflow is in flight: its blocks are matched by position on arrival.
 void TTScrollbackTextStorage::truncateFromBeginningToExactLineLength(uint64_t n) {
-    if (n >= lineCount_) return;
+    if (n >= lineCount_ || rewrappingJob_) return;
     if (n == 0) {
         truncateToLineLength(0);
         return;
@@ -326,8 +335,9 @@ void TTScrollbackTextStorage::truncateFromBeginningToExactLineLength(uint64_t n)
     afterStructuralChange();
 }
 
+// Drops from the front too, so not while a reflow is in flight.
 void TTScrollbackTextStorage::truncateToCharacterLength(uint64_t m) {
-    if (m >= characterCount_) return;
+    if (m >= characterCount_ || rewrappingJob_) return;
     uint64_t oldCount = lineCount_;
     while (blocks_.size() > 1 &&
            static_cast<int64_t>(m) <
@@ -337,112 +347,6 @@ void TTScrollbackTextStorage::truncateToCharacterLength(uint64_t m) {
     truncateLineAttributesFromBeginningFrom(oldCount, lineCount_);
     truncateLineAttributes();
     afterStructuralChange();
-}
-
-// --- Reflow -----------------------------------------------------------------------------------
-
-void TTScrollbackTextStorage::wrapLinesFromEnd(uint64_t n, uint64_t columnCount) {
-    if (blocks_.empty()) return;
-    if (columnCount > columnCount_ && columnCount_ > 0) {
-        // Widening joins rows: more stored rows make up the lines wanted.
-        long double scaled =
-            std::ceil(1.5L * static_cast<long double>(n) * static_cast<long double>(columnCount) /
-                      static_cast<long double>(columnCount_));
-        n = scaled >= 18446744073709551615.0L ? UINT64_MAX : static_cast<uint64_t>(scaled);
-    }
-    uint64_t first = blocks_.size() - 1;
-    uint64_t lines = blocks_[first]->entryCount() - (blocks_[first]->isTextWrapped() ? 1 : 0);
-    while (lines < n && first > 0) {
-        --first;
-        lines += blocks_[first]->entryCount() - (blocks_[first]->isTextWrapped() ? 1 : 0);
-    }
-    AnchoredAttributes anchors = anchorLineAttributes(first);
-    uint64_t column = 0;
-    for (uint64_t i = first; i < blocks_.size(); ++i) {
-        TTMultiLineBuffer& block = mutableBlock(i);
-        uint64_t before = block.entryCount();
-        column = block.wrapToColumnCount(columnCount, column, screen_, true);
-        lineCount_ = lineCount_ + block.entryCount() - before;
-    }
-    reanchorLineAttributes(anchors, first);
-    if (screen_) screen_->truncateUnicharOffsetCacheAtLine(0);
-    rewindCursor();
-#if HALVEX_CHECKS
-    checkInvariants();
-#endif
-}
-
-void TTScrollbackTextStorage::setColumnCount(uint64_t columnCount) {
-    if (columnCount != columnCount_) rewrapLinesToColumn(columnCount);
-}
-
-void TTScrollbackTextStorage::rewrapLinesToColumn(uint64_t columnCount) {
-    AnchoredAttributes anchors = anchorLineAttributes(0);
-    uint64_t column = 0;
-    for (uint64_t i = 0; i < blocks_.size(); ++i) {
-        TTMultiLineBuffer& block = mutableBlock(i);
-        uint64_t before = block.entryCount();
-        column = block.wrapToColumnCount(columnCount, column, screen_, true);
-        lineCount_ = lineCount_ + block.entryCount() - before;
-    }
-    reanchorLineAttributes(anchors, 0);
-    columnCount_ = columnCount;
-    rewindCursor();
-#if HALVEX_CHECKS
-    checkInvariants();
-#endif
-}
-
-uint64_t TTScrollbackTextStorage::lineOfFirstEntry(uint64_t index) const {
-    uint64_t line = 0;
-    for (uint64_t i = 0; i < index; ++i) line += linesStartingIn(i);
-    // Entry 0 of a block that continues the previous one belongs to that block's last line.
-    if (index > 0 && blocks_[index - 1]->isTextWrapped() && blocks_[index]->entryCount() > 0) line -= 1;
-    return line;
-}
-
-TTScrollbackTextStorage::AnchoredAttributes TTScrollbackTextStorage::anchorLineAttributes(uint64_t firstBlock) {
-    AnchoredAttributes anchors;
-    if (firstBlock >= blocks_.size()) return anchors;
-    uint64_t firstLine = lineOfFirstEntry(firstBlock);
-    TTRange moved{firstLine, TTNotFound - firstLine};
-    for (TTIndexSet* set : {&doubleHighTopLines_, &doubleHighBottomLines_, &doubleWideLines_,
-                            &markBookmarkLines_, &markPromptLines_}) {
-        std::vector<LineAnchor> lines;
-        for (uint64_t line : set->subsetWithIndexesInRange(moved)) {
-            uint64_t index, entry;
-            if (!locateLine(line, index, entry)) continue;
-            lines.push_back({index, blocks_[index]->lineOffset(entry)});
-        }
-        set->removeIndexesInRange(moved);
-        anchors.emplace_back(set, std::move(lines));
-    }
-    return anchors;
-}
-
-void TTScrollbackTextStorage::reanchorLineAttributes(const AnchoredAttributes& anchors, uint64_t firstBlock) {
-    if (anchors.empty()) return;
-    std::vector<uint64_t> firstLines(blocks_.size(), 0);
-    uint64_t starting = 0;  // lines that begin in the blocks before i
-    for (uint64_t i = 0; i < blocks_.size(); ++i) {
-        bool continued = i > 0 && blocks_[i - 1]->isTextWrapped() && blocks_[i]->entryCount() > 0;
-        firstLines[i] = starting - (continued ? 1 : 0);
-        starting += linesStartingIn(i);
-    }
-    for (const auto& [set, lines] : anchors) {
-        for (const LineAnchor& anchor : lines) {
-            const TTMultiLineBuffer& block = *blocks_[anchor.block];
-            // The last entry that starts at or before the anchor's byte.
-            uint64_t low = 0, high = block.entryCount();
-            while (high - low > 1) {
-                uint64_t middle = low + (high - low) / 2;
-                if (block.lineOffset(middle) <= anchor.offset) low = middle; else high = middle;
-            }
-            uint64_t line = firstLines[anchor.block] + low;
-            if (line < lineCount_) set->addIndex(line);
-        }
-    }
-    rewindCursor();
 }
 
 // --- Debugging --------------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 // Blocks are shared_ptrs so that a background reflow can hold the ones it reads: a block with
 // other owners is never changed in place or reused; the storage copies it first, and spare blocks
 // still held elsewhere stay out of reuse.
+//
+// A column change reflows the last lines at once (wrapLinesFromEnd) and every other block on the
+// rewrap thread (TTScrollbackRewrapJob); the result is applied on the main thread, which then
+// posts "TTLogicalScreenDidRewrap" with the screen as object. Until then readers see the old line
+// starts. Marks and line sizes follow their text through every reflow.
 
 #include <cstdint>
 #include <deque>
@@ -17,14 +22,18 @@
 #include "Vizadera/engine/TTMultiLineBuffer.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
 #include "host/foundation/TTIndexSet.h"
+#include "host/foundation/TTUnicode.h"
 
 class TTStorageScreen;
+class TTScrollbackRewrapJob;
 
 class TTScrollbackTextStorage {
 public:
     // One empty block and one spare; null when the first block cannot be made. screen is not
     // owned and must outlive the storage.
     static std::unique_ptr<TTScrollbackTextStorage> create(TTStorageScreen* screen);
+    // A reflow in flight is abandoned; its thread finishes on its own.
+    ~TTScrollbackTextStorage();
     TTScrollbackTextStorage(const TTScrollbackTextStorage&) = delete;
     TTScrollbackTextStorage& operator=(const TTScrollbackTextStorage&) = delete;
 
@@ -63,11 +72,17 @@ public:
 
     // Reflows the last (about) n lines to C columns now; the storage's own column count stays.
     void wrapLinesFromEnd(uint64_t n, uint64_t columnCount);
-    // Reflow of every stored row to a column count. Until the reflow runs on its own thread this is
-    // done at once, on the calling thread.
+    // Starts a background reflow when the count differs.
     void setColumnCount(uint64_t columnCount);
+    // Background reflow of every block but the last (at the current count, or a given one); a
+    // newer reflow supersedes one in flight, whose result is then never applied.
     void rewrapLines() { rewrapLinesToColumn(columnCount_); }
     void rewrapLinesToColumn(uint64_t columnCount);
+    // A background reflow is in flight: started and not yet applied.
+    bool isRewrapping() const { return rewrappingJob_ != nullptr; }
+    // Ends a reflow in flight by doing the rest on this thread, so that an explicit clear of the
+    // history (which front truncation would otherwise skip meanwhile) takes effect.
+    void finishRewrappingNow();
 
     std::string description() const;
     // Line count = total line entries - blocks marked as continued; a critical assertion if not.
@@ -96,21 +111,29 @@ private:
     void afterStructuralChange();
     // Block index and entry where line n begins (its first piece); false past the end.
     bool locateLine(uint64_t line, uint64_t& block, uint64_t& entry);
-    // The line that entry 0 of block i belongs to.
-    uint64_t lineOfFirstEntry(uint64_t index) const;
+    void recountCharacters();
 
-    // Line sizes and marks are kept by line number; a reflow moves the line breaks. Before it,
-    // each marked line at or after the first line of block firstBlock is anchored to the byte
-    // where its text starts; after it, the mark goes to the new line holding that byte (the
-    // first new row of its text).
+    // Reflow (TTScrollbackTextStorageReflow.cpp).
+    TTAmbiguousWidth widths() const;
+    uint64_t carriedColumn(uint64_t index, uint64_t columnCount, TTAmbiguousWidth rule) const;
+    void abandonRewrapping();
+    void applyChangesFromRewrappingThread(TTScrollbackRewrapJob& job);
+    void recountLines();
+    // A marked or sized line by where its text starts: block, and byte range in the block.
     struct LineAnchor {
         uint64_t block;
-        uint64_t offset;
+        uint64_t start;
+        uint64_t end;
+        bool isMark;
+        uint64_t value;
     };
-    using AnchoredAttributes = std::vector<std::pair<TTIndexSet*, std::vector<LineAnchor>>>;
-    AnchoredAttributes anchorLineAttributes(uint64_t firstBlock);
-    void reanchorLineAttributes(const AnchoredAttributes& anchors, uint64_t firstBlock);
-    void recountCharacters();
+    // First line number of each block's own lines; one entry more than blocks.
+    std::vector<uint64_t> lineBases() const;
+    // Takes the marks and sizes of lines beginning in block `first` or later off the sets.
+    std::vector<LineAnchor> takeLineAttributes(uint64_t first);
+    // Puts them back at the line now holding each one's first byte (a size on every row of its
+    // text); where rows were joined the earliest line's mark or size wins.
+    void restoreLineAttributes(std::vector<LineAnchor> anchors);
 
     TTStorageScreen* screen_;
     std::vector<Block> blocks_;
@@ -126,4 +149,8 @@ private:
     uint64_t cursorIndex_ = 0;
     uint64_t cursorOffsetIndex_ = 0;
     TTMultiLineBuffer::RunHint cursorRunHint_;
+    std::shared_ptr<TTScrollbackRewrapJob> rewrappingJob_;
+    // Lines were cut from the end while the reflow was in flight: blocks made since may hold rows
+    // of the old width too.
+    bool rewrapTailDisturbed_ = false;
 };

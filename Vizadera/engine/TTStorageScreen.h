@@ -13,9 +13,12 @@ class TTStorageScreen {
 public:
     virtual ~TTStorageScreen() = default;
 
-    // Columns of a code point that is not printable ASCII (0, 1 or 2). The scrollback's reflow
-    // thread calls this too, so it may read only the ambiguous-width switch.
+    // Columns of a code point that is not printable ASCII (0, 1 or 2): the rule of TTUnicode
+    // under the ambiguous-width switch below.
     virtual int logicalWidthForCharacter(char32_t character) const = 0;
+    // The ambiguous-width switch. The scrollback reads it on the main thread and hands its value
+    // to a background reflow, which so never calls the screen.
+    virtual bool isEastAsianAmbiguousWide() const = 0;
 
     // Column count the scrollback starts with.
     virtual uint64_t columnCount() const = 0;

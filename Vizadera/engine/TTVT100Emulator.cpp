@@ -284,6 +284,7 @@ bool TTVT100Emulator::checkInvariants(std::string* failure) const {
     if (_operatingSystemCommand.size() > kMaxOperatingSystemCommandLength)
         return fail("command text past its cap");
     if (_currentCharSet > 4 || _selectedCharSet > 3) return fail("character set out of range");
+    if (!checkCharacterSetInvariants(failure)) return false;
     if (_screen->cursorLine() >= rows || _screen->cursorColumn() >= _screen->columnCount()) {
         return fail("cursor outside the screen");
     }

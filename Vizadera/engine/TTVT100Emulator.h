@@ -253,6 +253,8 @@ private:
     void lockingShift(uint32_t set);
     void setLineSize(uint64_t size);
     void performVT52Action(uint8_t action, uint8_t byte);
+    // The sets, shifts and VT52 state, for checkInvariants.
+    bool checkCharacterSetInvariants(std::string* failure) const;
 
     TTSavedCursorState& activeSavedCursorState();
 

@@ -7,7 +7,9 @@
 //   bench_decoder [--repeat N] [--only NAME] [--ours] [--null-screen] [--converter] [CORPUS-FOLDER]
 // --ours skips the library (for profiling); --null-screen decodes into a screen that keeps
 // nothing, which measures the decoder apart from the screen.
-// --converter also runs the byte-stream decoder in front of ours, as a session does.
+// --converter also runs the byte-stream decoder in front of ours, as a session does. A corpus in
+// another encoding than UTF-8 (sjis) always goes through it, and the library is given the same
+// text as UTF-8, converted before the clock starts.
 
 #include <vterm.h>
 
@@ -27,6 +29,7 @@
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 #include "Vizadera/engine/TTStandInTabController.h"
+#include "Vizadera/engine/TTStringEncodings.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
 
@@ -35,7 +38,13 @@ namespace {
 constexpr int kRows = 50;
 constexpr int kColumns = 200;
 constexpr size_t kChunk = 4096;
-const char* const kCorpora[] = {"ascii", "sgr", "cjk", "cursor", "scroll"};
+struct Corpus {
+    const char* name;
+    uint64_t encoding;  // string encoding of the file
+};
+const Corpus kCorpora[] = {{"ascii", TTStringEncodingUTF8},  {"sgr", TTStringEncodingUTF8},
+                           {"cjk", TTStringEncodingUTF8},    {"cursor", TTStringEncodingUTF8},
+                           {"scroll", TTStringEncodingUTF8}, {"sjis", TTStringEncodingShiftJIS}};
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -101,7 +110,7 @@ private:
     TTDisplayPosition cursor_;
 };
 
-double ours(const std::vector<uint8_t>& data, bool withConverter, bool nullScreen) {
+double ours(const std::vector<uint8_t>& data, bool withConverter, bool nullScreen, uint64_t encoding) {
     auto profile = TTBuiltinProfile::sharedBuiltinProfile();
     std::shared_ptr<TTLogicalScreen> screen;
     std::shared_ptr<TTEmulatorScreen> emulatorScreen;
@@ -114,6 +123,11 @@ double ours(const std::vector<uint8_t>& data, bool withConverter, bool nullScree
     TTStandInTabController controller;
     TTVT100Emulator emulator(&controller, emulatorScreen, profile);
     TTEncodingConverter converter(profile);
+    if (encoding != TTStringEncodingUTF8) {
+        withConverter = true;
+        converter.setProfile(nullptr);
+        converter.setStringEncoding(static_cast<uint32_t>(encoding));
+    }
     std::vector<uint8_t> chunk(kChunk);
     const auto start = std::chrono::steady_clock::now();
     for (size_t at = 0; at < data.size(); at += kChunk) {
@@ -202,7 +216,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (folder.empty()) {
         folder = std::filesystem::path(argv[0]).parent_path() / "decoder-corpora";
-        if (!std::filesystem::exists(folder / "scroll.vt")) {
+        if (!std::filesystem::exists(folder / "sjis.vt")) {
             const std::string command = std::string("'") + HALVEX_SOURCE_DIR +
                                         "/bench/decoder/generate-corpora' '" + folder.string() + "'";
             if (std::system(command.c_str()) != 0) {
@@ -211,17 +225,24 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (const char* name : kCorpora) {
+    for (const Corpus& corpus : kCorpora) {
+        const char* name = corpus.name;
         if (!only.empty() && only != name) continue;
         const std::vector<uint8_t> data = readFile(folder / (std::string(name) + ".vt"));
         if (data.empty()) {
             std::fprintf(stderr, "bench_decoder: no corpus %s in %s\n", name, folder.c_str());
             return 1;
         }
+        std::vector<uint8_t> utf8;
+        if (withReference && corpus.encoding != TTStringEncodingUTF8) {
+            TTEncodingConverter converter(corpus.encoding);
+            std::vector<uint8_t> whole = data;
+            utf8 = converter.decodeData(whole);
+        }
         std::vector<double> a, b;
         for (int run = 0; run < repeat; ++run) {
-            a.push_back(ours(data, withConverter, nullScreen));
-            if (withReference) b.push_back(reference(data));
+            a.push_back(ours(data, withConverter, nullScreen, corpus.encoding));
+            if (withReference) b.push_back(reference(utf8.empty() ? data : utf8));
         }
         const double x = median(a);
         const double y = withReference ? median(b) : 0;

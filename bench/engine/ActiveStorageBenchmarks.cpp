@@ -18,6 +18,7 @@ public:
     int logicalWidthForCharacter(char32_t c) const override {
         return TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
     }
+    bool isEastAsianAmbiguousWide() const override { return false; }
     uint64_t columnCount() const override { return 80; }
     TTRange scrollRange() const override { return {0, 24}; }
     bool isAlternateScreenActive() const override { return false; }

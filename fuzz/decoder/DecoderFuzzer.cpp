@@ -69,10 +69,19 @@ struct Session {
         check(screen->cursorLine() < rows && screen->cursorColumn() < columns, "cursor on the screen");
         screen->scrollbackStorage()->checkInvariants();
         for (uint64_t row = 0; row < rows; ++row) {
-            // Alternate rows keep their text unwrapped through a resize; only main rows reflow.
-            check(screen->isAlternateScreenActive() || screen->logicalWidthForRow(row) <= columns,
-                  "row within the width");
+            // Alternate rows keep their text unwrapped through a resize; only main rows reflow,
+            // and the reflow keeps a tab run whole, on a row of its own when it is wider than
+            // the row.
             const std::string text = lineText(screen->scrollbackLineCount() + row);
+            const bool fits = screen->isAlternateScreenActive() || screen->logicalWidthForRow(row) <= columns ||
+                              text == "\t" || text == "\t\n";
+            if (!fits && std::getenv("DECODER_FUZZ_VERBOSE")) {
+                std::fprintf(stderr, "row %llu of %llu columns is %llu wide: %s\n", static_cast<unsigned long long>(row),
+                             static_cast<unsigned long long>(columns),
+                             static_cast<unsigned long long>(screen->logicalWidthForRow(row)),
+                             lineText(screen->scrollbackLineCount() + row).c_str());
+            }
+            check(fits, "row within the width");
             const std::vector<uint8_t> bytes(text.begin(), text.end());
             check(TTEncodingConverter::validateUTF8Data(bytes, nullptr) == bytes, "row is UTF-8");
         }

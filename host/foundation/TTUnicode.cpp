@@ -101,6 +101,9 @@ uint64_t TTUnicodeNormalizeNFC(const char16_t* characters, uint64_t length, char
 int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
     auto c = static_cast<UChar32>(character);
     if (u_charType(c) == U_NON_SPACING_MARK) return 0;
+    // The private variant tag that follows a character drawn in its alternate form (the VT52
+    // graphics set) belongs to that character's cell.
+    if (c == 0xF87F) return 0;
     switch (u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH)) {
         case U_EA_NEUTRAL:
             return (c >= 0x1160 && c <= 0x11FF) ? 0 : 1;

@@ -1,17 +1,18 @@
 // vtreplay: feeds a file of terminal output through the engine (byte-stream decoder, then the
 // emulator, into a logical screen with the built-in profile) and prints the screen.
 //
-//   vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE
-//   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE
+//   vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS] FILE
+//   vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE
 //   vtreplay [--rows R] [--columns C] [--scrollback] --command "CMD ARGS"
 //
 // Output: with --scrollback every scrollback line, then "--"; then every row (trailing spaces
 // removed, each tab run one tab); then "cursor ROW COLUMN" (0-based); then "replies " and the
 // bytes sent back in lower-case hex. --bench instead decodes the file N times (default 5) and
 // prints "MB/s X", the median of the runs. --keys then encodes the events listed in EVENTS and
-// prints one line for each (format in VTReplayKeys.h). --command runs the command in a real
-// session instead of reading a file and prints its screen the same way once it has ended
-// (VTReplayCommand.h).
+// prints one line for each (format in VTReplayKeys.h). --encoding decodes the file in the string
+// encoding E (the number a profile's `CharacterEncoding` holds: 4 UTF-8, 8 Shift JIS, ...)
+// instead of the built-in profile's. --command runs the command in a real session instead of
+// reading a file and prints its screen the same way once it has ended (VTReplayCommand.h).
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -20,8 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,12 @@
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 #include "Vizadera/engine/TTStandInTabController.h"
+#include "Vizadera/engine/TTStringEncodings.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
 #include "tools/vtreplay/VTReplayCommand.h"
 #include "tools/vtreplay/VTReplayKeys.h"
 #include "tools/vtreplay/VTReplayPrint.h"
-
-#include <iostream>
 
 namespace {
 
@@ -47,23 +49,27 @@ struct Options {
     bool scrollback = false;
     bool bench = false;
     int repeat = 5;
+    std::optional<uint64_t> encoding;
     std::string file;
     std::string keys;
     std::string command;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--scrollback] [--keys EVENTS] FILE\n"
-                 "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] FILE\n"
-                 "       vtreplay [--rows R] [--columns C] [--scrollback] --command \"CMD ARGS\"\n");
+    std::fprintf(
+        stderr,
+        "usage: vtreplay [--rows R] [--columns C] [--chunk N] [--encoding E] [--scrollback] [--keys EVENTS]\n"
+        "                FILE\n"
+        "       vtreplay --bench [--repeat N] [--rows R] [--columns C] [--chunk N] [--encoding E] FILE\n"
+        "       vtreplay [--rows R] [--columns C] [--scrollback] --command \"CMD ARGS\"\n");
     std::exit(2);
 }
 
-uint64_t number(const char* text, uint64_t low) {
+// A decimal number, or with base 0 also "0x..." (encoding numbers are often written in hex).
+uint64_t number(const char* text, uint64_t low, uint64_t high = 1000000000ULL, int base = 10) {
     char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (!end || *end || value < low || value > 1000000000ULL) usage();
+    const unsigned long long value = std::strtoull(text, &end, base);
+    if (!end || *end || *text == '-' || value < low || value > high) usage();
     return value;
 }
 
@@ -81,6 +87,13 @@ Options parse(int argc, char** argv) {
             o.columns = number(next(), 1);
         } else if (a == "--chunk") {
             o.chunk = number(next(), 1);
+        } else if (a == "--encoding") {
+            o.encoding = number(next(), 0, UINT32_MAX, 0);
+            if (!TTStringEncodingEntryFor(*o.encoding)) {
+                std::fprintf(stderr, "vtreplay: no converter for encoding %llu\n",
+                             static_cast<unsigned long long>(*o.encoding));
+                std::exit(2);
+            }
         } else if (a == "--keys") {
             o.keys = next();
         } else if (a == "--command") {
@@ -101,7 +114,7 @@ Options parse(int argc, char** argv) {
         }
     }
     if (!o.command.empty()) {
-        if (!o.file.empty() || o.bench || !o.keys.empty()) usage();
+        if (!o.file.empty() || o.bench || !o.keys.empty() || o.encoding) usage();
     } else if (o.file.empty()) {
         usage();
     }
@@ -114,7 +127,12 @@ struct Session {
           screen(TTLogicalScreen::create(profile, o.columns, o.rows)),
           emulatorScreen(std::make_shared<TTLogicalScreenEmulatorScreen>(screen)),
           converter(profile),
-          emulator(&controller, emulatorScreen, profile) {}
+          emulator(&controller, emulatorScreen, profile) {
+        if (o.encoding) {
+            converter.setProfile(nullptr);
+            converter.setStringEncoding(static_cast<uint32_t>(*o.encoding));
+        }
+    }
 
     void feed(const std::vector<uint8_t>& data, size_t chunk) {
         std::vector<uint8_t> piece;

@@ -11,7 +11,8 @@ namespace {
 
 std::string designators(bool percent) {
     std::string text;
-    for (const TTTranslationVector& v : TTDesignationVectors(percent)) text += static_cast<char>(v.designator);
+    for (const TTTranslationVector& v : TTDesignationVectors(percent))
+        text += static_cast<char>(v.designator);
     return text;
 }
 
@@ -23,7 +24,8 @@ TEST(TTCharacterSets, DesignatorsAreTheAcceptedFinalsInOrder) {
 TEST(TTCharacterSets, LookupFindsEachFinalAndNothingElse) {
     for (bool percent : {false, true}) {
         for (int final = 0; final < 256; ++final) {
-            const TTTranslationVector* found = TTTranslationVectorForDesignator(static_cast<uint8_t>(final), percent);
+            const TTTranslationVector* found =
+                TTTranslationVectorForDesignator(static_cast<uint8_t>(final), percent);
             const bool listed = designators(percent).find(static_cast<char>(final)) != std::string::npos;
             ASSERT_EQ(found != nullptr, listed) << "final " << final << (percent ? " after %" : "");
             if (found) {
@@ -32,9 +34,12 @@ TEST(TTCharacterSets, LookupFindsEachFinalAndNothingElse) {
         }
     }
     // Designators sharing a set share its entries.
-    EXPECT_EQ(TTTranslationVectorForDesignator('5', true)->entries, TTTranslationVectorForDesignator('0', false)->entries);
-    EXPECT_EQ(TTTranslationVectorForDesignator('C', false)->entries, TTTranslationVectorForDesignator('5', false)->entries);
-    EXPECT_EQ(TTTranslationVectorForDesignator('`', false)->entries, TTTranslationVectorForDesignator('E', false)->entries);
+    EXPECT_EQ(TTTranslationVectorForDesignator('5', true)->entries,
+              TTTranslationVectorForDesignator('0', false)->entries);
+    EXPECT_EQ(TTTranslationVectorForDesignator('C', false)->entries,
+              TTTranslationVectorForDesignator('5', false)->entries);
+    EXPECT_EQ(TTTranslationVectorForDesignator('`', false)->entries,
+              TTTranslationVectorForDesignator('E', false)->entries);
     EXPECT_EQ(TTTranslationVectorForDesignator('1', false)->count, 0u);
     EXPECT_EQ(TTTranslationVectorForDesignator('B', false)->count, 0u);
 }

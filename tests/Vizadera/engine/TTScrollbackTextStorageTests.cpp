@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestScreen.h"
+#include "tests/support/TestSupport.h"
 #include "Vizadera/engine/TTAttributedString.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "host/foundation/TTLog.h"
@@ -444,6 +445,7 @@ TEST(TTScrollbackTextStorage, ReflowsEveryLineToANewColumnCount) {
     for (const std::string& row : rows) s.appendLine(row);
     s.storage->setColumnCount(40);
     EXPECT_EQ(s.storage->columnCount(), 40u);
+    ASSERT_TRUE(halvex::test::runUntil([&] { return !s.storage->isRewrapping(); }));
     ASSERT_EQ(s.storage->lineCount(), 6000u);
     for (uint64_t i = 0; i < 3000; ++i) {
         ASSERT_EQ(s.line(2 * i).text, rows[i].substr(0, 40)) << i;
@@ -451,6 +453,7 @@ TEST(TTScrollbackTextStorage, ReflowsEveryLineToANewColumnCount) {
     }
     // Widening joins the rows again.
     s.storage->setColumnCount(80);
+    ASSERT_TRUE(halvex::test::runUntil([&] { return !s.storage->isRewrapping(); }));
     ASSERT_EQ(s.storage->lineCount(), 3000u);
     for (uint64_t i = 0; i < 3000; ++i) ASSERT_EQ(s.line(i).text, rows[i] + "\n") << i;
     s.storage->checkInvariants();

@@ -21,7 +21,8 @@ class CharacterSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         screen = std::make_shared<TestEmulatorScreen>(4, 40);
-        emulator = std::make_unique<TTVT100Emulator>(&controller, screen, TTBuiltinProfile::sharedBuiltinProfile());
+        emulator =
+            std::make_unique<TTVT100Emulator>(&controller, screen, TTBuiltinProfile::sharedBuiltinProfile());
     }
     void feed(const std::string& bytes) {
         std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
@@ -37,33 +38,26 @@ protected:
 constexpr const char* kProbe = "#@[\\]^_`ajqx{|}~A";
 
 struct Designation {
-    const char* sequence;  // after ESC (
-    const char* printed;   // kProbe as printed
+    const char* sequence;      // after ESC (
+    const char* printed;       // kProbe as printed
     bool lineDrawing = false;  // j, q and x are drawn by the view
 };
 
 const Designation kDesignations[] = {
-    {"0", "#@[\\]^_◆▒┘─│π≠£·A", true},
-    {"1", "#@[\\]^_`ajqx{|}~A"},
-    {"2", "#@[\\]^_◆▒┘─│π≠£\uF8FFA", true},
-    {"4", "£¾ÿ½¦^_`ajqx¨ƒ¼´A"},   // Dutch
-    {"5", "#@ÄöÅÜ_éajqxäöåüA"},   // Finnish
-    {"C", "#@ÄöÅÜ_éajqxäöåüA"},
-    {"6", "#@ÆØÅ^_`ajqxæøå~A"},   // Norwegian/Danish
-    {"E", "#@ÆØÅ^_`ajqxæøå~A"},
-    {"`", "#@ÆØÅ^_`ajqxæøå~A"},
-    {"7", "#ÉÄöÅÜ_éajqxäöåüA"},   // Swedish
-    {"H", "#ÉÄöÅÜ_éajqxäöåüA"},
-    {"=", "ùàéçêîèôajqxäöüûA"},   // Swiss
-    {"A", "£@[\\]^_`ajqx{|}~A"},  // United Kingdom
-    {"B", "#@[\\]^_`ajqx{|}~A"},  // United States
-    {"K", "#§ÄöÜ^_`ajqxäö¨ßA"},   // German
-    {"Q", "#àâçêî_ôajqxéùèûA"},   // French Canadian
-    {"R", "£à°ç§^_`ajqxéùè¨A"},   // French
-    {"Y", "£§°çé^_ùajqxàòèìA"},   // Italian
-    {"Z", "£§¡Ñ¿^_`ajqx`°ñçA"},   // Spanish
-    {"%5", "#@[\\]^_◆▒┘─│π≠£·A", true},
-    {"%6", "#@ÃÇÕ^_`ajqxãçõ~A"},  // Portuguese
+    {"0", "#@[\\]^_◆▒┘─│π≠£·A", true},  {"1", "#@[\\]^_`ajqx{|}~A"}, {"2", "#@[\\]^_◆▒┘─│π≠£\uF8FFA", true},
+    {"4", "£¾ÿ½¦^_`ajqx¨ƒ¼´A"},                                      // Dutch
+    {"5", "#@ÄöÅÜ_éajqxäöåüA"},                                      // Finnish
+    {"C", "#@ÄöÅÜ_éajqxäöåüA"},         {"6", "#@ÆØÅ^_`ajqxæøå~A"},  // Norwegian/Danish
+    {"E", "#@ÆØÅ^_`ajqxæøå~A"},         {"`", "#@ÆØÅ^_`ajqxæøå~A"},  {"7", "#ÉÄöÅÜ_éajqxäöåüA"},  // Swedish
+    {"H", "#ÉÄöÅÜ_éajqxäöåüA"},         {"=", "ùàéçêîèôajqxäöüûA"},                               // Swiss
+    {"A", "£@[\\]^_`ajqx{|}~A"},                                      // United Kingdom
+    {"B", "#@[\\]^_`ajqx{|}~A"},                                      // United States
+    {"K", "#§ÄöÜ^_`ajqxäö¨ßA"},                                       // German
+    {"Q", "#àâçêî_ôajqxéùèûA"},                                       // French Canadian
+    {"R", "£à°ç§^_`ajqxéùè¨A"},                                       // French
+    {"Y", "£§°çé^_ùajqxàòèìA"},                                       // Italian
+    {"Z", "£§¡Ñ¿^_`ajqx`°ñçA"},                                       // Spanish
+    {"%5", "#@[\\]^_◆▒┘─│π≠£·A", true}, {"%6", "#@ÃÇÕ^_`ajqxãçõ~A"},  // Portuguese
     {"%`", "#@[\\]^_`ajqx{|}~A"},
 };
 
@@ -98,7 +92,9 @@ TEST_F(CharacterSetTest, LineDrawingCharactersCarryTheCustomAttribute) {
 
 TEST_F(CharacterSetTest, LineSizesApplyToTheCursorLineOnly) {
     const std::pair<const char*, uint64_t> sizes[] = {
-        {"3", TTLineSizeDoubleHighTop}, {"4", TTLineSizeDoubleHighBottom}, {"6", TTLineSizeDoubleWide},
+        {"3", TTLineSizeDoubleHighTop},
+        {"4", TTLineSizeDoubleHighBottom},
+        {"6", TTLineSizeDoubleWide},
         {"5", TTLineSizeNormal},
     };
     feed("\033[2;3H");

@@ -19,7 +19,8 @@ class VT52Test : public ::testing::Test {
 protected:
     VT52Test()
         : screen(std::make_shared<TestEmulatorScreen>(5, 20)),
-          emulator(std::make_unique<TTVT100Emulator>(&controller, screen, TTBuiltinProfile::sharedBuiltinProfile())) {}
+          emulator(std::make_unique<TTVT100Emulator>(&controller, screen,
+                                                     TTBuiltinProfile::sharedBuiltinProfile())) {}
 
     void feed(const std::string& bytes) {
         std::vector<uint8_t> chunk(bytes.begin(), bytes.end());

@@ -15,6 +15,7 @@ public:
     int logicalWidthForCharacter(char32_t c) const override {
         return TTUnicodeCharacterWidth(c, ambiguousWide ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow);
     }
+    bool isEastAsianAmbiguousWide() const override { return ambiguousWide; }
     uint64_t columnCount() const override { return columns; }
     TTRange scrollRange() const override { return range; }
     bool isAlternateScreenActive() const override { return alternate; }

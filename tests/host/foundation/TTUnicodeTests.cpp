@@ -52,6 +52,7 @@ TEST(TTUnicode, CharacterWidths) {
         {0x0007, 1, 1},  {0x200D, 1, 1}, {0x200B, 1, 1},   // controls and format characters
         {0x20DD, 1, 1},  {0x0903, 1, 1},                   // enclosing and spacing marks
         {0x1F1E6, 1, 1},                                   // regional indicator
+        {0xF87F, 0, 0},                                    // variant tag joins its character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Narrow), c.narrow) << std::hex << uint32_t(c.c);
