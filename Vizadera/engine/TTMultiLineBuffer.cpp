@@ -215,8 +215,15 @@ uint64_t TTMultiLineBuffer::walkRows(uint64_t position, uint64_t columnCount, ui
         uint64_t next;
         uint64_t width;
         if (index < runs_->count && runAt(index)->attributes.tab) {
+            // A tab run moves to the next row whole; one wider than a row is broken like the
+            // spaces it is made of, so that no row comes out wider than the screen.
             next = runEnd;
             width = runEnd - position;
+            if (width > columnCount) {
+                width = std::min(width, columnCount - std::min(column, columnCount));
+                if (width == 0) width = columnCount;
+                next = position + width;
+            }
         } else if (bytes[position] == '\n') {
             column = 0;
             ++position;

@@ -118,6 +118,8 @@ private:
     uint64_t carriedColumn(uint64_t index, uint64_t columnCount, TTAmbiguousWidth rule) const;
     void abandonRewrapping();
     void applyChangesFromRewrappingThread(TTScrollbackRewrapJob& job);
+    void reflowBlocksFrom(uint64_t index, uint64_t column, uint64_t given, uint64_t columns,
+                          TTAmbiguousWidth rule);
     void recountLines();
     // A marked or sized line by where its text starts: block, and byte range in the block.
     struct LineAnchor {
@@ -127,6 +129,7 @@ private:
         bool isMark;
         uint64_t value;
     };
+    void settleAfterReflow(std::vector<LineAnchor> anchors);
     // First line number of each block's own lines; one entry more than blocks.
     std::vector<uint64_t> lineBases() const;
     // Takes the marks and sizes of lines beginning in block `first` or later off the sets.

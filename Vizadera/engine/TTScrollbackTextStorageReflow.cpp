@@ -102,22 +102,22 @@ void TTScrollbackTextStorage::rewrapLinesToColumn(uint64_t columnCount) {
                                  [this](TTScrollbackRewrapJob& job) { applyChangesFromRewrappingThread(job); });
 }
 
-void TTScrollbackTextStorage::finishRewrappingNow() {
-    if (!rewrappingJob_) return;
-    abandonRewrapping();
-    const uint64_t columns = columnCount_;
-    const TTAmbiguousWidth rule = widths();
-    std::vector<LineAnchor> anchors = takeLineAttributes(0);
-    uint64_t column = 0;
-    for (uint64_t index = 0; index < blocks_.size(); ++index) {
-        // Blocks the job had are still at the old count; those made since are at the new one,
-        // unless lines were cut from the end meanwhile.
-        if (blocks_[index]->columnCount() == columns && !rewrapTailDisturbed_) {
+// Reflows the blocks from `index` on, on this thread, carrying on from `column`.
+void TTScrollbackTextStorage::reflowBlocksFrom(uint64_t index, uint64_t column, uint64_t given, uint64_t columns,
+                                               TTAmbiguousWidth rule) {
+    for (; index < blocks_.size(); ++index) {
+        // Blocks made after the job started hold rows at the new count, unless lines were cut
+        // from the end meanwhile (their rows may then have been put back as they were).
+        const bool madeSince = index > given && !rewrapTailDisturbed_;
+        if (madeSince && blocks_[index]->columnCount() == columns) {
             column = 0;
             continue;
         }
         column = mutableBlock(index).wrapToColumnCount(columns, column, rule, true);
     }
+}
+
+void TTScrollbackTextStorage::settleAfterReflow(std::vector<LineAnchor> anchors) {
     recountLines();
     restoreLineAttributes(std::move(anchors));
     rewindCursor();
@@ -125,6 +125,16 @@ void TTScrollbackTextStorage::finishRewrappingNow() {
     checkInvariants();
 #endif
     if (screen_) screen_->truncateUnicharOffsetCacheAtLine(0);
+}
+
+void TTScrollbackTextStorage::finishRewrappingNow() {
+    if (!rewrappingJob_) return;
+    // The job's own list is fixed while it runs; only its length is read here.
+    const uint64_t given = rewrappingJob_->records().size();
+    abandonRewrapping();
+    std::vector<LineAnchor> anchors = takeLineAttributes(0);
+    reflowBlocksFrom(0, 0, given, columnCount_, widths());
+    settleAfterReflow(std::move(anchors));
 }
 
 void TTScrollbackTextStorage::applyChangesFromRewrappingThread(TTScrollbackRewrapJob& job) {
@@ -161,24 +171,8 @@ void TTScrollbackTextStorage::applyChangesFromRewrappingThread(TTScrollbackRewra
         ++index;
     }
     job.releaseRecords();
-
-    for (; index < blocks_.size(); ++index) {
-        // Blocks made after the job started hold rows at the new count, unless lines were cut
-        // from the end meanwhile (their rows may then have been put back as they were).
-        const bool madeSince = index > given && !rewrapTailDisturbed_;
-        if (madeSince && blocks_[index]->columnCount() == columns) {
-            column = 0;
-            continue;
-        }
-        column = mutableBlock(index).wrapToColumnCount(columns, column, rule, true);
-    }
-    recountLines();
-    restoreLineAttributes(std::move(anchors));
-    rewindCursor();
-#if HALVEX_CHECKS
-    checkInvariants();
-#endif
-    if (screen_) screen_->truncateUnicharOffsetCacheAtLine(0);
+    reflowBlocksFrom(index, column, given, columns, rule);
+    settleAfterReflow(std::move(anchors));
     // The screen is the notification's object; an observer may destroy it (and this storage),
     // so nothing here is touched after the post.
     TTObject* sender = dynamic_cast<TTObject*>(screen_);

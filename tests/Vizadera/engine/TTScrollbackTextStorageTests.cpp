@@ -352,17 +352,28 @@ TEST(TTScrollbackTextStorage, ReflowsTheLastLines) {
     EXPECT_EQ(narrow.line(0).text, "\xE4\xB8\x80");
     EXPECT_EQ(narrow.line(2).text, "x\n");
 
-    // A tab run is taken whole; a cell is never split from its marks.
+    // A tab run moves to the next row whole; a cell is never split from its marks.
     Scrollback tabs;
     TTVT100Attributes tab;
     tab.tab = 1;
-    tabs.append("ab", {}, true);
-    tabs.append("      ", tab, false);
+    tabs.append("abc", {}, true);
+    tabs.append("   ", tab, false);
     tabs.append("e\xCC\x81z\n", {}, false);
     tabs.storage->wrapLinesFromEnd(1, 5);
-    EXPECT_EQ(tabs.storage->lineCount(), 3u);
-    EXPECT_EQ(tabs.line(1).text, "      ");
-    EXPECT_EQ(tabs.line(2).text, "e\xCC\x81z\n");
+    EXPECT_EQ(tabs.storage->lineCount(), 2u);
+    EXPECT_EQ(tabs.line(0).text, "abc");
+    EXPECT_EQ(tabs.line(1).text, "   e\xCC\x81z\n");
+
+    // One wider than the row is broken like its spaces: no row comes out wider than the screen.
+    Scrollback wide;
+    wide.append("ab", {}, true);
+    wide.append(std::string(12, ' '), tab, false);
+    wide.append("z\n", {}, false);
+    wide.storage->wrapLinesFromEnd(1, 5);
+    EXPECT_EQ(wide.storage->lineCount(), 3u);
+    EXPECT_EQ(wide.line(0).text, "ab   ");
+    EXPECT_EQ(wide.line(1).text, "     ");
+    EXPECT_EQ(wide.line(2).text, "    z\n");
 }
 
 TEST(TTScrollbackTextStorage, BadEntriesReadAsFillerAndAreLogged) {

@@ -48,6 +48,9 @@ struct FakeTableSession {
         base = s.shell->pid();
         t.terminal = s.shell->ttyDevice();
         s.shell->setProcessTable(&t);
+        // A scan of the real table may have run before the fake one was set (right after the
+        // start); one scan of the still empty fake table gives every test the same start.
+        s.shell->isDirty();
         for (const char* key : {"dirty", "runningProcesses", "frontmostProcess", "shellCommand"}) {
             watches.emplace_back(s.shell.get(), key, TTKeyValueObservingOptionNew,
                                  [this, key](TTObject*, const TTKeyValueChange& change) {
