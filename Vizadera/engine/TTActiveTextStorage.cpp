@@ -81,14 +81,15 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
     uint64_t total = 0;
     uint64_t offset = 0;
     while (offset < length) {
-        // Printable ASCII not followed by a multi-byte character is a whole cell of width 1.
-        uint8_t byte = bytes[offset];
-        if (byte >= 0x20 && byte <= 0x7E && (offset + 1 == length || bytes[offset + 1] < 0x80)) {
-            if (total == columnCount) break;
-            ++total;
-            ++offset;
-            continue;
-        }
+        // Printable ASCII not followed by a multi-byte character is a whole cell of width 1: a
+        // stretch of it is taken at once, as far as the columns go.
+        uint64_t start = offset;
+        uint64_t room = columnCount - total;
+        uint64_t stop = room < length - offset ? offset + room : length;
+        while (offset < stop && bytes[offset] >= 0x20 && bytes[offset] <= 0x7E) ++offset;
+        if (offset > start && offset < length && bytes[offset] >= 0x80) --offset;  // may carry marks
+        total += offset - start;
+        if (offset == length) break;
         TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
         if (total + static_cast<uint64_t>(cell.width) > columnCount) break;
         total += static_cast<uint64_t>(cell.width);
