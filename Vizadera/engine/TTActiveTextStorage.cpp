@@ -75,17 +75,27 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 
 // --- Widths -----------------------------------------------------------------------------------
 
-uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes,
-                                             uint64_t columnCount) const {
+uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount,
+                                             uint64_t* width) const {
     auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
     uint64_t total = 0;
     uint64_t offset = 0;
     while (offset < length) {
+        // Printable ASCII not followed by a multi-byte character is a whole cell of width 1: a
+        // stretch of it is taken at once, as far as the columns go.
+        uint64_t start = offset;
+        uint64_t room = columnCount - total;
+        uint64_t stop = room < length - offset ? offset + room : length;
+        while (offset < stop && bytes[offset] >= 0x20 && bytes[offset] <= 0x7E) ++offset;
+        if (offset > start && offset < length && bytes[offset] >= 0x80) --offset;  // may carry marks
+        total += offset - start;
+        if (offset == length) break;
         TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
         if (total + static_cast<uint64_t>(cell.width) > columnCount) break;
         total += static_cast<uint64_t>(cell.width);
         offset = cell.end;
     }
+    if (width) *width = total;
     return offset;
 }
 
@@ -118,7 +128,9 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
     uint64_t column = position.column;
     if (!bytes || length == 0 || row >= rowCount() || column >= columnCount_) return position;
     for (;;) {
-        uint64_t fit = truncateLength(length, bytes, columnCount_ - column);
+        // A cell's width is that of its first code point, so the cells' sum is the text's width.
+        uint64_t width = 0;
+        uint64_t fit = truncateLength(length, bytes, columnCount_ - column, &width);
         if (fit == 0 && column == 0) {
             // Not even an empty row holds the next character (a wide one on a 1-column area): drop
             // it, or the text would wrap forever.
@@ -129,7 +141,6 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
             if (length == 0) return {row, column};
             continue;
         }
-        uint64_t width = widthOfString(bytes, fit);
         TTAttributedString& line = *rows_[row];
         if (fit > 0 && mode == WriteMode::Overwrite) {
             line.overwriteUTF8Characters(bytes, fit, width, attributes, column);

@@ -67,8 +67,9 @@ public:
     void moveToStorageManager(TTScrollbackTextStorage* storage);
 
     // Bytes of the longest prefix at most columnCount columns wide (zero-width code points after
-    // the last fitting character included).
-    uint64_t truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount) const;
+    // the last fitting character included). The prefix's width goes to width when it is given.
+    uint64_t truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount,
+                            uint64_t* width = nullptr) const;
     uint64_t widthOfString(const uint8_t* bytes, uint64_t length) const;
 
 private:

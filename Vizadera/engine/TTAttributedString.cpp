@@ -1,5 +1,6 @@
 #include "Vizadera/engine/TTAttributedString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -89,6 +90,11 @@ void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
 void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary) {
     uint64_t count = chars_->count;
     if (walk_.column > column || walk_.offset > count) walk_ = {};
+    if (plainPrefix_ > 0) {
+        // The runs before the remembered one end at or before its offset, which lies before start.
+        uint64_t start = std::min(column, plainPrefix_ - 1);
+        if (start > walk_.column) walk_ = {start, start, walk_.runIndex, walk_.runStart};
+    }
     uint64_t current = walk_.column;
     uint64_t offset = walk_.offset;
     const uint8_t* bytes = chars_->bytes;
@@ -100,6 +106,7 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
         uint8_t byte = bytes[offset];
         if (current < column && byte >= 0x20 && byte <= 0x7E &&
             (offset + 1 == count || bytes[offset + 1] < 0x80)) {
+            if (offset == plainPrefix_) ++plainPrefix_;
             ++offset;
             ++current;
             continue;
@@ -154,6 +161,7 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
                                               const TTVT100Attributes& attributes, uint64_t column) {
     if (length == 0 || !bytes) return;
     advanceInsertionPointToColumn(column, true);
+    uint64_t plain = plainPrefix_;
     uint64_t offset = insertionCharOffset_;
     uint64_t index = insertionRunIndex_;
     if (index < runCount()) {
@@ -187,12 +195,18 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
     forgetWalk(offset);
     std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
     width_ += width;
+    // Plain bytes inserted inside the plain prefix keep it plain, moved right by them.
+    auto isPlain = [](uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; };
+    if (offset <= plain && std::all_of(bytes, bytes + length, isPlain)) plainPrefix_ = plain + length;
 }
 
 void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
                                                  const TTVT100Attributes& attributes, uint64_t column) {
     if (length == 0 || !bytes) return;
+    uint64_t plain = plainPrefix_;
     deleteCharactersInColumnRange(TTMakeRange(column, width));
+    // Inside the plain prefix those columns were exactly their bytes: the rest of it moved left.
+    if (width <= plain && column < plain - width) plainPrefix_ = plain - width;
     insertUTF8Characters(bytes, length, width, attributes, column);
 }
 
@@ -226,6 +240,7 @@ void TTAttributedString::deleteAllCharacters() {
     insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
     size_ = mark_ = ansiBackgroundColor_ = 0;
     walk_ = {};
+    plainPrefix_ = 0;
 }
 
 void TTAttributedString::updateWidth() {

@@ -84,6 +84,7 @@ private:
     // The text before a change at this byte is unchanged: the remembered walk stays good up to it.
     void forgetWalk(uint64_t changedOffset) const {
         if (changedOffset < walk_.offset) walk_ = {};
+        if (changedOffset < plainPrefix_) plainPrefix_ = changedOffset;
     }
 
     TTBufferPtr chars_;
@@ -107,4 +108,7 @@ private:
         uint64_t runStart = 0;
     };
     mutable Walk walk_;
+    // Leading bytes known to be printable ASCII: below it column c is byte c, so a walk to an
+    // earlier column (cursor addressing) need not start at the start of the row.
+    mutable uint64_t plainPrefix_ = 0;
 };

@@ -513,7 +513,8 @@ int TTLogicalScreen::logicalWidthForCharacter(char32_t character) const {
 }
 
 void TTLogicalScreen::markLineAsDirty(uint64_t line) {
-    if (line != TTNotFound) dirtyLines_.addIndex(line);
+    // Most marks land on a line already dirty: looking is cheaper than adding again.
+    if (line != TTNotFound && !dirtyLines_.containsIndex(line)) dirtyLines_.addIndex(line);
 }
 
 void TTLogicalScreen::markRowAsDirty(uint64_t row) { markLineAsDirty(scrollbackLineCount() + row); }

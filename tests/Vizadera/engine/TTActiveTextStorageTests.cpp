@@ -270,6 +270,16 @@ TEST(TTActiveTextStorage, Widths) {
     EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 3), 2u);  // the wide character does not fit
     EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 5), 8u);  // the mark comes with its base
     EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 80), text.size());
+    uint64_t width = 0;
+    EXPECT_EQ(a.storage->truncateLength(text.size(), bytes, 4, &width), 5u);
+    EXPECT_EQ(width, 4u);
+    // A plain stretch that ends exactly at the last column keeps the mark on its last letter.
+    std::string marked = "abe\xCC\x81x";
+    auto markedBytes = reinterpret_cast<const uint8_t*>(marked.data());
+    EXPECT_EQ(a.storage->truncateLength(marked.size(), markedBytes, 3, &width), 5u);
+    EXPECT_EQ(width, 3u);
+    EXPECT_EQ(a.storage->truncateLength(marked.size(), markedBytes, 2, &width), 2u);
+    EXPECT_EQ(width, 2u);
 }
 
 // Whatever the decoder asks, in range or not, rows stay consistent and nothing throws.
