@@ -13,6 +13,14 @@
 
 namespace halvex::test {
 
+// Waits for the child, closes its terminal and answers its exit status (128 + signal when killed).
+static int reapOnTerminal(pid_t pid, int master) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(master);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 std::string UsageText() {
     std::ifstream in(FWGUARDCTL_USAGE_FILE, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -80,10 +88,7 @@ TerminalResult FwguardctlTest::runOnTerminal(std::vector<std::string> arguments,
             break;
         }
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    close(master);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.status = reapOnTerminal(pid, master);
     return result;
 }
 
@@ -128,10 +133,7 @@ TerminalResult FwguardctlTest::typeOnTerminal(std::vector<std::string> arguments
             break;
         }
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    close(master);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.status = reapOnTerminal(pid, master);
     return result;
 }
 
