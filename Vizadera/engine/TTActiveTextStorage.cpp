@@ -14,8 +14,12 @@ std::unique_ptr<TTActiveTextStorage> TTActiveTextStorage::create(TTStorageScreen
 
 TTActiveTextStorage::TTActiveTextStorage(TTStorageScreen* screen, uint64_t columnCount, uint64_t rowCount)
     : screen_(screen), columnCount_(columnCount) {
+    ownedRows_.reserve(rowCount);
     rows_.reserve(rowCount);
-    for (uint64_t i = 0; i < rowCount; ++i) rows_.push_back(std::make_unique<TTAttributedString>(screen));
+    for (uint64_t i = 0; i < rowCount; ++i) {
+        ownedRows_.push_back(std::make_unique<TTAttributedString>(screen));
+        rows_.push_back(ownedRows_.back().get());
+    }
 }
 
 int TTActiveTextStorage::widthOfCharacter(char32_t character) const {
@@ -27,14 +31,20 @@ void TTActiveTextStorage::setRowCount(uint64_t rowCount) {
     uint64_t current = rows_.size();
     if (rowCount > current) {
         uint64_t added = rowCount - current;
-        std::vector<std::unique_ptr<TTAttributedString>> fresh;
-        for (uint64_t i = 0; i < added; ++i) fresh.push_back(std::make_unique<TTAttributedString>(screen_));
-        rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()),
-                     std::make_move_iterator(fresh.end()));
+        std::vector<TTAttributedString*> fresh;
+        for (uint64_t i = 0; i < added; ++i) {
+            ownedRows_.push_back(std::make_unique<TTAttributedString>(screen_));
+            fresh.push_back(ownedRows_.back().get());
+        }
+        rows_.insert(rows_.begin(), fresh.begin(), fresh.end());
         wrappedIndices_.shiftIndexesStartingAtIndex(0, static_cast<int64_t>(added));
     } else if (rowCount < current) {
         uint64_t removed = current - rowCount;
-        rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(removed));
+        auto end = rows_.begin() + static_cast<std::ptrdiff_t>(removed);
+        std::erase_if(ownedRows_, [&](const std::unique_ptr<TTAttributedString>& row) {
+            return std::find(rows_.begin(), end, row.get()) != end;
+        });
+        rows_.erase(rows_.begin(), end);
         wrappedIndices_.shiftIndexesStartingAtIndex(removed, -static_cast<int64_t>(removed));
     }
 }
@@ -62,7 +72,7 @@ void TTActiveTextStorage::setMark(uint64_t mark, uint64_t row) {
 }
 
 TTAttributedString* TTActiveTextStorage::attributedStringForLine(uint64_t row) const {
-    return row < rowCount() ? rows_[row].get() : nullptr;
+    return row < rowCount() ? rows_[row] : nullptr;
 }
 
 void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs) const {
@@ -209,19 +219,33 @@ void TTActiveTextStorage::deleteCharactersInLineRange(TTRange rows, uint64_t ans
 
 // --- Scrolling --------------------------------------------------------------------------------
 
+namespace {
+
+// Scrolling moves plain pointers: std::rotate of them is a couple of memmoves.
+void rotateRows(std::vector<TTAttributedString*>::iterator first, std::vector<TTAttributedString*>::iterator middle,
+                std::vector<TTAttributedString*>::iterator last) {
+    std::rotate(first, middle, last);
+}
+
+}  // namespace
+
 void TTActiveTextStorage::moveContinuationFlags(uint64_t start, uint64_t length, uint64_t amount,
                                                 TTShiftDirection direction) {
-    TTIndexSet moved;
-    for (uint64_t row : wrappedIndices_) {
-        if (row < start || row >= start + length) {
-            moved.addIndex(row);
-        } else if (direction == TTShiftDirection::Up) {
-            if (row >= start + amount) moved.addIndex(row - amount);
-        } else if (row < start + length - amount) {
-            moved.addIndex(row + amount);
+    // Usually no row of the range continues another: then there is nothing to move.
+    if (!wrappedIndices_.intersectsIndexesInRange({start, length})) return;
+    TTIndexSet inside = wrappedIndices_.subsetWithIndexesInRange({start, length});
+    wrappedIndices_.removeIndexesInRange({start, length});
+    const uint64_t end = start + length;
+    for (const TTRange& r : inside.ranges()) {
+        // Rows that leave the range lose their flag; the others move by amount.
+        if (direction == TTShiftDirection::Up) {
+            uint64_t from = std::max(r.location, start + amount);
+            if (from < r.end()) wrappedIndices_.addIndexesInRange({from - amount, r.end() - from});
+        } else {
+            uint64_t to = std::min(r.end(), end > amount ? end - amount : 0);
+            if (r.location < to) wrappedIndices_.addIndexesInRange({r.location + amount, to - r.location});
         }
     }
-    wrappedIndices_ = std::move(moved);
 }
 
 void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
@@ -237,11 +261,11 @@ void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection directio
     auto first = rows_.begin() + static_cast<std::ptrdiff_t>(start);
     auto last = first + static_cast<std::ptrdiff_t>(length);
     if (direction == TTShiftDirection::Up) {
-        std::rotate(first, first + static_cast<std::ptrdiff_t>(k), last);
+        rotateRows(first, first + static_cast<std::ptrdiff_t>(k), last);
         for (auto it = last - static_cast<std::ptrdiff_t>(k); it != last; ++it)
             emptyRow(**it, ansiBackgroundColor);
     } else {
-        std::rotate(first, last - static_cast<std::ptrdiff_t>(k), last);
+        rotateRows(first, last - static_cast<std::ptrdiff_t>(k), last);
         for (auto it = first; it != first + static_cast<std::ptrdiff_t>(k); ++it)
             emptyRow(**it, ansiBackgroundColor);
     }
@@ -265,7 +289,7 @@ void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t am
         emptyRow(line, ansiBackgroundColor);
     }
     auto first = rows_.begin() + static_cast<std::ptrdiff_t>(start);
-    std::rotate(first, first + static_cast<std::ptrdiff_t>(k), first + static_cast<std::ptrdiff_t>(length));
+    rotateRows(first, first + static_cast<std::ptrdiff_t>(k), first + static_cast<std::ptrdiff_t>(length));
     // A row that continued a row now in the scrollback keeps its flag: it continues the last line there.
     moveContinuationFlags(start, length, k, TTShiftDirection::Up);
 

@@ -85,7 +85,10 @@ private:
     void moveContinuationFlags(uint64_t start, uint64_t length, uint64_t amount, TTShiftDirection direction);
 
     TTStorageScreen* screen_;
-    std::vector<std::unique_ptr<TTAttributedString>> rows_;
+    // The rows are owned by ownedRows_ (in no particular order); rows_ holds them in screen order
+    // as plain pointers, so that scrolling moves pointers, not owners.
+    std::vector<std::unique_ptr<TTAttributedString>> ownedRows_;
+    std::vector<TTAttributedString*> rows_;
     uint64_t columnCount_;
     TTIndexSet wrappedIndices_;
     bool isWrappingEnabled_ = true;

@@ -250,24 +250,12 @@ void TTAttributedString::updateWidth() {
 
 void TTAttributedString::appendToStorageManager(TTScrollbackTextStorage* storage, bool newline) const {
     uint64_t line = storage->lineCount();
-    bool first = true;
-    uint64_t offset = 0;
-    for (uint64_t i = 0; i < runCount(); ++i) {
-        const TTAttributeRun* run = runAt(i);
-        if (run->length == 0) continue;
-        storage->appendUTF8Characters(chars_->bytes + offset, run->length, run->attributes, first);
-        offset += run->length;
-        first = false;
-    }
-    if (newline) {
-        const uint8_t lf = '\n';
-        storage->appendUTF8Characters(&lf, 1, TTVT100EraseAttributes(ansiBackgroundColor_), first);
-        first = false;
-    }
     // A row that made no line has no size or mark to keep.
-    if (first) return;
-    storage->setSize(size_, line);
-    storage->setMark(mark_, line);
+    if (chars_->count == 0 && !newline) return;
+    storage->appendLine(chars_->bytes, chars_->count, runAt(0), runCount(), newline,
+                        TTVT100EraseAttributes(ansiBackgroundColor_));
+    if (size_ != 0 || storage->sizeForLine(line) != 0) storage->setSize(size_, line);
+    if (mark_ != 0 || storage->markForLine(line) != 0) storage->setMark(mark_, line);
 }
 
 void TTAttributedString::getUTF8Characters(TTBuffer* chars, TTBuffer* runs) const {

@@ -29,8 +29,8 @@ TTMultiLineBuffer::TTMultiLineBuffer(TTBufferPtr chars, TTBufferPtr lineOffsets,
 
 std::unique_ptr<TTMultiLineBuffer> TTMultiLineBuffer::create(uint64_t columnCount) {
     TTBufferPtr chars = makeBuffer(1, kCapacity);
-    TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), 512);
-    TTBufferPtr runs = makeBuffer(sizeof(TTAttributeRun), 128);
+    TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), kOffsetsUnit);
+    TTBufferPtr runs = makeBuffer(sizeof(TTAttributeRun), kRunsUnit);
     if (!chars || !offsets || !runs) return nullptr;
     return std::unique_ptr<TTMultiLineBuffer>(
         new TTMultiLineBuffer(std::move(chars), std::move(offsets), std::move(runs), columnCount));
@@ -82,6 +82,27 @@ void TTMultiLineBuffer::appendUTF8Characters(const uint8_t* bytes, uint64_t leng
     }
     std::memcpy(TTBufferAppendObjects(chars_.get(), length), bytes, length);
     TTAttributeRunAppend(runs_.get(), length, attributes);
+    utf16CharacterCount_ = kUTF16CountUnknown;
+}
+
+void TTMultiLineBuffer::appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                   uint64_t runCount, bool newline, const TTVT100Attributes& lineEnd) {
+    const uint64_t total = length + (newline ? 1 : 0);
+    if (total == 0) return;
+    *static_cast<uint64_t*>(TTBufferAppendObjects(lineOffsets_.get(), 1)) = chars_->count;
+    auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
+    if (length > 0) std::memcpy(text, bytes, length);
+    if (newline) text[length] = '\n';
+    auto append = [this](uint64_t n, const TTVT100Attributes& attributes) {
+        if (n == 0) return;
+        if (runs_->count > 0 && TTAttributesMerge(runAt(runs_->count - 1)->attributes, attributes)) {
+            runAt(runs_->count - 1)->length += n;
+            return;
+        }
+        *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {n, attributes};
+    };
+    for (uint64_t i = 0; i < runCount; ++i) append(runs[i].length, runs[i].attributes);
+    if (newline) append(1, lineEnd);
     utf16CharacterCount_ = kUTF16CountUnknown;
 }
 
@@ -249,7 +270,7 @@ uint64_t TTMultiLineBuffer::wrapToColumnCount(uint64_t columnCount, uint64_t sta
                                               TTAmbiguousWidth widths, bool forceRewrap) {
     if (!forceRewrap && columnCount == columnCount_) return 0;
     if (entryCount() == 0) return 0;
-    TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), 512);
+    TTBufferPtr offsets = makeBuffer(sizeof(uint64_t), kOffsetsUnit);
     if (!offsets) return 0;
     uint64_t endColumn = wrapLineOffsets(offsets.get(), columnCount, startColumn, widths, true);
     setLineOffsets(std::move(offsets));

@@ -21,6 +21,10 @@
 class TTMultiLineBuffer {
 public:
     static constexpr uint64_t kCapacity = 0x20000;
+    // The line starts and runs of a full block take hundreds of kilobytes (a run per coloured
+    // word): they grow 16 KiB at a time, not a few entries at a time.
+    static constexpr uint64_t kOffsetsUnit = 0x4000;
+    static constexpr uint64_t kRunsUnit = 0x4000;
     static constexpr uint64_t kUTF16CountUnknown = (uint64_t{1} << 63) - 1;
 
     // Null when memory cannot be had.
@@ -56,6 +60,10 @@ public:
     // The caller keeps the block within kCapacity.
     void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
                               bool doesBeginLine);
+    // Appends a whole screen row as a new line: its bytes and runs, then an LF with lineEnd's
+    // attributes when newline is set. Same result as appending run by run, in one copy.
+    void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
+                    bool newline, const TTVT100Attributes& lineEnd);
 
     // Where a sequential reader left off in the runs, so that the next line's first run is found
     // without a walk from the start.

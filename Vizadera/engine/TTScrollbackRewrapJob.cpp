@@ -31,7 +31,7 @@ void TTScrollbackRewrapJob::run() {
     for (uint64_t i = 0; i < records_.size(); ++i) {
         if (isCancelled()) break;
         Record& record = records_[i];
-        record.wrappedLineOffsets.reset(TTBufferCreateWithUnitSize(sizeof(uint64_t), 512));
+        record.wrappedLineOffsets.reset(TTBufferCreateWithUnitSize(sizeof(uint64_t), TTMultiLineBuffer::kOffsetsUnit));
         if (!record.wrappedLineOffsets)
             TTAllocationFailure("-[TTScrollbackTextStorage rewrappingThread:]", "TTScrollbackTextStorage", __LINE__,
                                 "info->wrappedLineOffsets");

@@ -173,6 +173,31 @@ void TTScrollbackTextStorage::appendUTF8Characters(const uint8_t* bytes, uint64_
     }
 }
 
+void TTScrollbackTextStorage::appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                         uint64_t runCount, bool newline, const TTVT100Attributes& lineEnd) {
+    const uint64_t total = length + (newline ? 1 : 0);
+    if (total == 0) return;
+    if (total <= TTMultiLineBuffer::kCapacity - blocks_.back()->physicalLength()) {
+        lineCount_ += 1;
+        characterCount_ += total;
+        lastBlock().appendLine(bytes, length, runs, runCount, newline, lineEnd);
+        return;
+    }
+    // A row that crosses into the next block goes run by run, which splits it there.
+    bool first = true;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < runCount; ++i) {
+        if (runs[i].length == 0) continue;
+        appendUTF8Characters(bytes + offset, runs[i].length, runs[i].attributes, first);
+        offset += runs[i].length;
+        first = false;
+    }
+    if (newline) {
+        const uint8_t lf = '\n';
+        appendUTF8Characters(&lf, 1, lineEnd, first);
+    }
+}
+
 bool TTScrollbackTextStorage::locateLine(uint64_t line, uint64_t& index, uint64_t& entry) {
     if (line >= lineCount_) return false;
     uint64_t i = cursorIndex_;

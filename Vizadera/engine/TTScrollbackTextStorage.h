@@ -52,6 +52,10 @@ public:
     // Appends bytes with one set of attributes; doesBeginLine starts a new line.
     void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
                               bool doesBeginLine);
+    // Appends a screen row as one new line (its runs, then an LF with lineEnd's attributes when
+    // newline is set), as appendUTF8Characters run by run would.
+    void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
+                    bool newline, const TTVT100Attributes& lineEnd);
     // Appends line n in the line form; nothing for n >= lineCount. Sequential reads cost O(1).
     void getLine(uint64_t line, TTBuffer* chars, TTBuffer* runs);
 

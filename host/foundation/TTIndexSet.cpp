@@ -34,7 +34,7 @@ void TTIndexSet::recount() {
     for (const TTRange& r : ranges_) count_ += r.length;
 }
 
-bool TTIndexSet::containsIndex(uint64_t index) const {
+bool TTIndexSet::containsIndexBefore(uint64_t index) const {
     size_t i = firstRangeEndingAfter(index);
     return i < ranges_.size() && ranges_[i].location <= index;
 }
@@ -101,9 +101,7 @@ TTIndexSet TTIndexSet::subsetWithIndexesInRange(TTRange range) const {
     return subset;
 }
 
-void TTIndexSet::addIndex(uint64_t index) { addIndexesInRange(TTMakeRange(index, 1)); }
-
-void TTIndexSet::addIndexesInRange(TTRange range) {
+void TTIndexSet::addIndexesInRangeSlow(TTRange range) {
     checkAddable(range);
     if (range.length == 0) return;
     uint64_t location = range.location;
@@ -112,14 +110,19 @@ void TTIndexSet::addIndexesInRange(TTRange range) {
     auto first = std::partition_point(ranges_.begin(), ranges_.end(),
                                       [location](const TTRange& r) { return r.end() < location; });
     auto last = std::partition_point(first, ranges_.end(), [end](const TTRange& r) { return r.location <= end; });
-    for (auto it = first; it != last; ++it) {
-        location = std::min(location, it->location);
-        end = std::max(end, it->end());
-        count_ -= it->length;
+    if (first == last) {
+        ranges_.insert(first, TTMakeRange(location, end - location));
+        count_ += end - location;
+        return;
     }
-    auto at = ranges_.erase(first, last);
-    ranges_.insert(at, TTMakeRange(location, end - location));
+    // The usual cases (a line already dirty, a range growing at one end) merge into one range
+    // in place.
+    location = std::min(location, first->location);
+    end = std::max(end, (last - 1)->end());
+    for (auto it = first; it != last; ++it) count_ -= it->length;
+    *first = TTMakeRange(location, end - location);
     count_ += end - location;
+    ranges_.erase(first + 1, last);
 }
 
 void TTIndexSet::addIndexes(const TTIndexSet& other) {
@@ -127,28 +130,36 @@ void TTIndexSet::addIndexes(const TTIndexSet& other) {
     for (const TTRange& r : other.ranges_) addIndexesInRange(r);
 }
 
-void TTIndexSet::removeIndex(uint64_t index) { removeIndexesInRange(TTMakeRange(index, 1)); }
-
 void TTIndexSet::removeIndexesInRange(TTRange range) {
-    if (range.length == 0) return;
+    if (range.length == 0 || ranges_.empty()) return;
     uint64_t location = range.location;
     uint64_t end = clampedEnd(range);
     size_t first = firstRangeEndingAfter(location);
     size_t last = first;
     while (last < ranges_.size() && ranges_[last].location < end) ++last;
     if (first == last) return;
-    std::vector<TTRange> remainder;
-    if (ranges_[first].location < location) {
-        remainder.push_back(TTMakeRange(ranges_[first].location, location - ranges_[first].location));
-    }
-    if (ranges_[last - 1].end() > end) {
-        remainder.push_back(TTMakeRange(end, ranges_[last - 1].end() - end));
-    }
+    const TTRange head = ranges_[first];
+    const TTRange tail = ranges_[last - 1];
     for (size_t i = first; i < last; ++i) count_ -= ranges_[i].length;
-    for (const TTRange& r : remainder) count_ += r.length;
-    auto at = ranges_.erase(ranges_.begin() + static_cast<std::ptrdiff_t>(first),
-                            ranges_.begin() + static_cast<std::ptrdiff_t>(last));
-    ranges_.insert(at, remainder.begin(), remainder.end());
+    // What is left of the first and last ranges stays in their slots; the rest go.
+    size_t keep = first;
+    if (head.location < location) {
+        ranges_[keep++] = TTMakeRange(head.location, location - head.location);
+        count_ += location - head.location;
+    }
+    if (tail.end() > end) {
+        TTRange rest = TTMakeRange(end, tail.end() - end);
+        count_ += rest.length;
+        if (keep < last) {
+            ranges_[keep++] = rest;
+        } else {
+            // One range split in two: the only case that grows the list.
+            ranges_.insert(ranges_.begin() + static_cast<std::ptrdiff_t>(keep), rest);
+            return;
+        }
+    }
+    ranges_.erase(ranges_.begin() + static_cast<std::ptrdiff_t>(keep),
+                  ranges_.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
 void TTIndexSet::removeIndexes(const TTIndexSet& other) {

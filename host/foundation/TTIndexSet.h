@@ -26,7 +26,12 @@ public:
     uint64_t firstIndex() const { return ranges_.empty() ? TTNotFound : ranges_.front().location; }
     uint64_t lastIndex() const { return ranges_.empty() ? TTNotFound : ranges_.back().end() - 1; }
 
-    bool containsIndex(uint64_t index) const;
+    bool containsIndex(uint64_t index) const {
+        // Lines and rows are mostly marked and looked up at the end of the set.
+        if (ranges_.empty()) return false;
+        if (index >= ranges_.back().location) return index < ranges_.back().end();
+        return containsIndexBefore(index);
+    }
     // True when every index of the range is in the set (an empty range is contained).
     bool containsIndexes(TTRange range) const;
     bool containsIndexes(const TTIndexSet& other) const;
@@ -43,10 +48,26 @@ public:
     TTIndexSet subsetWithIndexesInRange(TTRange range) const;
 
     // Raise TTRangeException for TTNotFound or a range that reaches past the largest index.
-    void addIndex(uint64_t index);
-    void addIndexesInRange(TTRange range);
+    void addIndex(uint64_t index) { addIndexesInRange(TTMakeRange(index, 1)); }
+    void addIndexesInRange(TTRange range) {
+        // A range inside or growing the last one (the usual dirty line) changes it in place.
+        if (!ranges_.empty() && range.length > 0) {
+            TTRange& last = ranges_.back();
+            if (range.location >= last.location && range.location <= last.end() &&
+                range.length <= TTNotFound - range.location) {
+                if (range.end() > last.end()) {
+                    count_ += range.end() - last.end();
+                    last.length = range.end() - last.location;
+                }
+                return;
+            }
+        }
+        addIndexesInRangeSlow(range);
+    }
     void addIndexes(const TTIndexSet& other);
-    void removeIndex(uint64_t index);
+    void removeIndex(uint64_t index) {
+        if (!ranges_.empty()) removeIndexesInRange(TTMakeRange(index, 1));
+    }
     void removeIndexesInRange(TTRange range);
     void removeIndexes(const TTIndexSet& other);
     void removeAllIndexes();
@@ -99,6 +120,9 @@ private:
     // The first range that holds `index` or lies after it.
     size_t firstRangeEndingAfter(uint64_t index) const;
     void recount();
+
+    bool containsIndexBefore(uint64_t index) const;
+    void addIndexesInRangeSlow(TTRange range);
 
     std::vector<TTRange> ranges_;
     uint64_t count_ = 0;
