@@ -512,12 +512,6 @@ int TTLogicalScreen::logicalWidthForCharacter(char32_t character) const {
     return displayWidthForCharacter(character);
 }
 
-void TTLogicalScreen::markLineAsDirty(uint64_t line) {
-    // Most marks land on a line already dirty: looking is cheaper than adding again.
-    if (line != TTNotFound && !dirtyLines_.containsIndex(line)) dirtyLines_.addIndex(line);
-}
-
-void TTLogicalScreen::markRowAsDirty(uint64_t row) { markLineAsDirty(scrollbackLineCount() + row); }
 
 void TTLogicalScreen::markLinesInRangeAsDirty(TTRange lines) {
     if (lines.length == 0) return;

@@ -36,7 +36,7 @@ class TTURL;
 class TTLogicalScreenString;
 class TTLogicalScreenAttributedString;
 
-class TTLogicalScreen : public TTObject, public TTStorageScreen {
+class TTLogicalScreen final : public TTObject, public TTStorageScreen {
 public:
     // Null when a count is 0. The profile is any object with the profile keys (it may be null);
     // it is retained and observed for EastAsianAmbiguousWide, Linewrap, rowCount and columnCount.
@@ -193,8 +193,11 @@ public:
     // ---- Dirty lines (absolute) ----
     TTIndexSet& dirtyLines() { return dirtyLines_; }
     void clearDirtyLines() { dirtyLines_.removeAllIndexes(); }
-    void markLineAsDirty(uint64_t line);
-    void markRowAsDirty(uint64_t row) override;
+    void markLineAsDirty(uint64_t line) {
+        // Most marks land on a line already dirty: looking is cheaper than adding again.
+        if (line != TTNotFound && !dirtyLines_.containsIndex(line)) dirtyLines_.addIndex(line);
+    }
+    void markRowAsDirty(uint64_t row) override { markLineAsDirty(scrollbackLineCount() + row); }
     void markLinesInRangeAsDirty(TTRange lines) override;
 
     // The profile preview's sample (an empty screen expected).
