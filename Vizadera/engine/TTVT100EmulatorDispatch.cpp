@@ -710,27 +710,72 @@ size_t TTVT100Emulator::collectParameters(const uint8_t* bytes, size_t i, size_t
     const size_t start = i;
     uint32_t count = _numParams;
     int32_t* slot = &_params[count - 1];
+    // The open slot's value stays in a register until the slot closes.
+    int64_t value = *slot;
     uint64_t last = _state;
+#if defined(__SSE2__)
+    // Parameters that end within the next 16 bytes, each of at most 8 digits, are read without a
+    // branch per byte; anything else (and what is left when the slots run out) goes byte by byte.
+    if (value == kAbsent && i + 16 <= length) {
+        alignas(16) uint8_t block[24] = {};
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        const unsigned digits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+        const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(';'))));
+        const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));
+        if (end < 16) {
+            unsigned at = 0;
+            for (;;) {
+                const unsigned following = separators & ((1u << end) - 1) & ~((1u << at) - 1);
+                const unsigned segmentEnd = following != 0 ? static_cast<unsigned>(__builtin_ctz(following)) : end;
+                const unsigned k = segmentEnd - at;
+                if (k > 8) break;  // may overflow: byte by byte
+                if (k > 0) {
+                    uint64_t v;
+                    std::memcpy(&v, block + at, 8);
+                    v <<= 8 * (8 - k);  // the digits at the top, zeros before them
+                    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+                    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+                    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+                    value = static_cast<int64_t>(v);
+                    last = 16;
+                }
+                at = segmentEnd;
+                if (segmentEnd == end) break;
+                if (count >= kMaxParameters) break;  // the rest joins the last slot
+                *slot = static_cast<int32_t>(value);
+                slot = &_params[count++];
+                value = kAbsent;
+                last = 17;
+                ++at;
+            }
+            i += at;
+        }
+    }
+#endif
     for (; i < length; ++i) {
         const uint8_t c = bytes[i];
         const uint32_t digit = static_cast<uint32_t>(c) - '0';
         if (digit <= 9) {
-            const int32_t value = *slot;
             if (value != kOverflow) {
-                const int64_t next = static_cast<int64_t>(value == kAbsent ? 0 : value) * 10 + digit;
-                *slot = next > INT32_MAX ? kOverflow : static_cast<int32_t>(next);
+                value = (value == kAbsent ? 0 : value) * 10 + digit;
+                if (value > INT32_MAX) value = kOverflow;
             }
             last = 16;
         } else if (c == ';') {
             if (count < kMaxParameters) {
+                *slot = static_cast<int32_t>(value);
                 slot = &_params[count++];
-                *slot = kAbsent;
+                value = kAbsent;
             }
             last = 17;
         } else {
             break;
         }
     }
+    *slot = static_cast<int32_t>(value);
     _numParams = count;
     _state = last;
     return i - start;
