@@ -110,7 +110,12 @@ void TTVT100Emulator::observeValueForKeyPath(const std::string& keyPath, TTObjec
     }
 }
 
-void TTVT100Emulator::refreshColumnCount() { _columnCount = std::max<uint64_t>(1, _screen->columnCount()); }
+void TTVT100Emulator::refreshColumnCount() {
+    const uint64_t columns = _screen->columnCount();
+    _columnCount = std::max<uint64_t>(1, columns);
+    _screenHasColumns = columns > 0;
+    _cursorKnown = false;
+}
 
 void TTVT100Emulator::softReset() {
     vt52EmulationMode(false);

@@ -181,7 +181,6 @@ private:
     // CSI: clears the parameters, enters the control state and collects the parameters that
     // follow; returns the bytes collected.
     size_t beginControlSequence(const uint8_t* bytes, size_t i, size_t length);
-    size_t collectParameters(const uint8_t* bytes, size_t i, size_t length);
     void parameterDigit(uint8_t digit);
     void nextParameter();
     void beep();
@@ -351,5 +350,10 @@ private:
 
     // C: the column count the decoder works with.
     uint64_t _columnCount = 0;
+    bool _screenHasColumns = false;
+    // Where the screen's cursor is, while the decoder knows it: after text it placed, until any
+    // other action or the end of the chunk. Saves asking the screen before each run of text.
+    TTDisplayPosition _knownCursor;
+    bool _cursorKnown = false;
     bool _observingScreen = false;
 };

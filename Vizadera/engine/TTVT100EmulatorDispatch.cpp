@@ -75,6 +75,8 @@ std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
 void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     if (data.empty()) return;
     refreshColumnCount();
+    // Anything may have moved the cursor between chunks.
+    _cursorKnown = false;
     TTNotificationCenter& center = TTNotificationCenter::defaultCenter();
     center.post(TTEmulatorWillDecodeData, this);
     const uint8_t* bytes = data.data();
@@ -82,6 +84,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     size_t i = 0;
     // The table stays in a register while parameter bytes are collected, which need no dispatch.
     const TTVT100ActionTable* table = _stateTable;
+    const TTVT100ActionTable* const ground = &TTVT100StateTable(TTVT100State::Ground);
     while (i < length) {
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
@@ -93,8 +96,19 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         const uint8_t action = TTVT100Action(*table, byte);
         if (action == TTActionPrint) {
             // Text needs none of the bookkeeping of the other actions.
-            _state = action;
-            i += printRun(bytes, i, length);
+            if (byte < 0x80 && table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
+                // The hot path: ASCII first (so no marks to join) in the ground state, every byte
+                // as it is. All but the C0 controls and DEL print there.
+                const size_t j = groundRunEnd(bytes, i + 1, length);
+                _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
+                handlePendingWrap();
+                writeText(bytes + i, j - i);
+                rememberLastCharacter(bytes + i, j - i, false);
+                i = j;
+            } else {
+                _state = action;
+                i += printRun(bytes, i, length);
+            }
         } else if (action == 16) {
             parameterDigit(static_cast<uint8_t>(byte - '0'));
             _state = action;
@@ -119,6 +133,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                     ++i;
                 } else if (final == 'H') {
                     _state = 27;
+                    _cursorKnown = false;
                     cursorPosition();
                     returnToGround();
                     ++i;
@@ -143,6 +158,7 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
         default:
             break;
     }
+    _cursorKnown = false;
 
     if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
@@ -535,6 +551,7 @@ void TTVT100Emulator::printTranslated(uint8_t byte) {
 
 void TTVT100Emulator::handlePendingWrap() {
     if (_isCursorInMargin && _screen->autoWrap()) {
+        _cursorKnown = false;
         advanceCursorRow();
         _screen->setCursorRowWrapped(true);
         setCursorColumn(1);
@@ -543,7 +560,7 @@ void TTVT100Emulator::handlePendingWrap() {
 
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
-    const TTDisplayPosition at = _screen->cursorPosition();
+    const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
     if (!_screen->autoWrap()) {
         placeCursor(writeWithoutWrapping(bytes, length, at), at.line);
         return;
@@ -616,7 +633,14 @@ void TTVT100Emulator::placeCursor(TTDisplayPosition position, uint64_t cursorLin
         setCursorColumn(position.column + 1);
     }
     // Writing leaves the screen's cursor where it was, so its line is still the one written at.
-    if (position.line != cursorLine) _screen->setCursorLine(position.line);
+    if (position.line != cursorLine) {
+        _screen->setCursorLine(position.line);
+        _cursorKnown = false;
+    } else {
+        // The screen takes a column inside it as given: the next text starts there.
+        _knownCursor = {cursorLine, std::min(position.column, c - 1)};
+        _cursorKnown = _screenHasColumns;
+    }
 }
 
 void TTVT100Emulator::rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom) {
@@ -670,6 +694,7 @@ size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) 
 
 void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t length) {
     if (_lastPrintedLength == 0 || _lastPrintedLength + length > _lastPrintedCharacter.size()) return;
+    _cursorKnown = false;
     int width = 0;
     lastCharacterStart(_lastPrintedCharacter.data(), _lastPrintedLength, &width);
     const uint64_t columns = _screen->columnCount();
@@ -696,27 +721,19 @@ void TTVT100Emulator::clearParameters() {
 }
 
 size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, size_t length) {
-    // The slots are cleared by the collection itself: every slot it opens starts absent, and
-    // nothing reads a slot past the count.
-    _params[0] = kAbsent;
-    _numParams = 1;
+    // The parameters are cleared by their collection: every slot it opens starts absent, and
+    // nothing reads a slot past the count. Digits and ";" act as actions 16 and 17 do.
     _stateTable = &TTVT100StateTable(TTVT100State::Control);
-    _state = 4;
-    return collectParameters(bytes, i, length);
-}
-
-size_t TTVT100Emulator::collectParameters(const uint8_t* bytes, size_t i, size_t length) {
-    // Digits and ";" act in the control state exactly as actions 16 and 17 do.
     const size_t start = i;
-    uint32_t count = _numParams;
-    int32_t* slot = &_params[count - 1];
+    uint32_t count = 1;
+    int32_t* slot = &_params[0];
     // The open slot's value stays in a register until the slot closes.
-    int64_t value = *slot;
-    uint64_t last = _state;
+    int64_t value = kAbsent;
+    uint64_t last = 4;
 #if defined(__SSE2__)
     // Parameters that end within the next 16 bytes, each of at most 8 digits, are read without a
     // branch per byte; anything else (and what is left when the slots run out) goes byte by byte.
-    if (value == kAbsent && i + 16 <= length) {
+    if (i + 16 <= length) {
         alignas(16) uint8_t block[24] = {};
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
