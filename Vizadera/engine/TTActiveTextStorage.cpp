@@ -87,23 +87,25 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 
 uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount,
                                              uint64_t* width) const {
-    auto widthOf = [this](char32_t c) { return widthOfCharacter(c); };
+    // One code point at a time, each decoded and measured once: one of width 1 or more starts a
+    // cell and must fit; a zero-width one joins the cell before it (or, at the start, takes no
+    // column), so it never stops the walk.
     uint64_t total = 0;
     uint64_t offset = 0;
     while (offset < length) {
-        // Printable ASCII not followed by a multi-byte character is a whole cell of width 1: a
-        // stretch of it is taken at once, as far as the columns go.
+        // A stretch of printable ASCII is taken at once, as far as the columns go.
         uint64_t start = offset;
-        uint64_t room = columnCount - total;
-        uint64_t stop = room < length - offset ? offset + room : length;
+        uint64_t stop = columnCount - total < length - offset ? offset + (columnCount - total) : length;
         while (offset < stop && bytes[offset] >= 0x20 && bytes[offset] <= 0x7E) ++offset;
-        if (offset > start && offset < length && bytes[offset] >= 0x80) --offset;  // may carry marks
         total += offset - start;
         if (offset == length) break;
-        TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
-        if (total + static_cast<uint64_t>(cell.width) > columnCount) break;
-        total += static_cast<uint64_t>(cell.width);
-        offset = cell.end;
+        uint8_t lead = bytes[offset];
+        if (lead >= 0x20 && lead <= 0x7E) break;  // printable ASCII past the last column
+        uint64_t next = offset;
+        auto w = static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, next)));
+        if (w > 0 && total + w > columnCount) break;
+        total += w;
+        offset = next;
     }
     if (width) *width = total;
     return offset;

@@ -110,7 +110,12 @@ void TTVT100Emulator::observeValueForKeyPath(const std::string& keyPath, TTObjec
     }
 }
 
-void TTVT100Emulator::refreshColumnCount() { _columnCount = std::max<uint64_t>(1, _screen->columnCount()); }
+void TTVT100Emulator::refreshColumnCount() {
+    const uint64_t columns = _screen->columnCount();
+    _columnCount = std::max<uint64_t>(1, columns);
+    _screenHasColumns = columns > 0;
+    _cursorKnown = false;
+}
 
 void TTVT100Emulator::softReset() {
     vt52EmulationMode(false);
@@ -200,33 +205,14 @@ void TTVT100Emulator::restoreCursorState() {
 
 // --- Cursor and region ---------------------------------------------------------------------------
 
-uint64_t TTVT100Emulator::cursorColumn() const { return _screen->cursorColumn() + 1; }
-
-void TTVT100Emulator::setCursorColumn(uint64_t column) {
-    _screen->setCursorColumn(column == 0 ? 0 : column - 1);
-    _isCursorInMargin = false;
-}
-
-uint64_t TTVT100Emulator::unshiftedCursorRow() const { return _screen->cursorLine() + 1; }
-
-uint64_t TTVT100Emulator::cursorRow() const {
-    const uint64_t line = _screen->cursorLine();
-    if (_modes.scrollRegionOrigin) {
-        // A cursor above the region (moved there before origin mode) counts as its first row.
-        return line + 1 >= _scrollRange.location ? line + 2 - _scrollRange.location : 1;
-    }
-    return line + 1;
-}
-
-void TTVT100Emulator::setCursorRow(uint64_t row) {
+void TTVT100Emulator::setCursorRow(uint64_t row, uint64_t screenRows) {
     if (_modes.scrollRegionOrigin) {
         if (row == 0 || row > _scrollRange.length) return;
         row = row + _scrollRange.location - 1;
     } else if (row == 0) {
         row = 1;
     }
-    const uint64_t rows = _screen->rowCount();
-    _screen->setCursorLine(std::min(rows == 0 ? 0 : rows - 1, row - 1));
+    _screen->setCursorLine(std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1));
 }
 
 uint64_t TTVT100Emulator::rowCount() const {
@@ -234,10 +220,11 @@ uint64_t TTVT100Emulator::rowCount() const {
 }
 
 void TTVT100Emulator::advanceCursorRow() {
-    if (unshiftedCursorRow() == _scrollRange.location + _scrollRange.length - 1) {
+    const uint64_t line = _screen->cursorLine();
+    if (line + 1 == _scrollRange.location + _scrollRange.length - 1) {
         shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, 1);
     } else {
-        setCursorRow(cursorRow() + 1);
+        setCursorRow(rowForLine(line) + 1);
     }
     _isCursorInMargin = false;
 }

@@ -111,13 +111,16 @@ public:
     const TTVT100Attributes& currentAttributes() const { return _currentAttributes; }
 
     // Cursor and region, 1-based.
-    uint64_t cursorRow() const;
-    uint64_t unshiftedCursorRow() const;
+    uint64_t cursorRow() const { return rowForLine(_screen->cursorLine()); }
+    uint64_t unshiftedCursorRow() const { return _screen->cursorLine() + 1; }
     void advanceCursorRow();
-    void setCursorRow(uint64_t row);
+    void setCursorRow(uint64_t row) { setCursorRow(row, _screen->rowCount()); }
     uint64_t rowCount() const;
-    uint64_t cursorColumn() const;
-    void setCursorColumn(uint64_t column);
+    uint64_t cursorColumn() const { return _screen->cursorColumn() + 1; }
+    void setCursorColumn(uint64_t column) {
+        _screen->setCursorColumn(column == 0 ? 0 : column - 1);
+        _isCursorInMargin = false;
+    }
     void setColumnCount(uint64_t columns);
     void setScrollRange(TTRange range);
     TTRange scrollRange() const { return _scrollRange; }
@@ -170,11 +173,14 @@ private:
     void writeText(const uint8_t* bytes, size_t length);
     TTDisplayPosition writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at);
     void handlePendingWrap();
-    void placeCursor(TTDisplayPosition position);
+    // Places the cursor after text written from the cursor on the given line.
+    void placeCursor(TTDisplayPosition position, uint64_t cursorLine);
     void setStateTable(TTVT100State state) { _stateTable = &TTVT100StateTable(state); }
     void returnToGround() { _stateTable = _defaultBaseStateTable; }
     void clearParameters();
-    size_t collectParameters(const uint8_t* bytes, size_t i, size_t length);
+    // CSI: clears the parameters, enters the control state and collects the parameters that
+    // follow; returns the bytes collected.
+    size_t beginControlSequence(const uint8_t* bytes, size_t i, size_t length);
     void parameterDigit(uint8_t digit);
     void nextParameter();
     void beep();
@@ -257,9 +263,31 @@ private:
     bool checkCharacterSetInvariants(std::string* failure) const;
 
     TTSavedCursorState& activeSavedCursorState();
+    // The row (relative to the region in origin mode) of a 0-based screen line.
+    uint64_t rowForLine(uint64_t line) const {
+        if (_modes.scrollRegionOrigin) {
+            // A cursor above the region (moved there before origin mode) counts as its first row.
+            return line + 1 >= _scrollRange.location ? line + 2 - _scrollRange.location : 1;
+        }
+        return line + 1;
+    }
+    // setCursorRow on a screen of the given row count.
+    void setCursorRow(uint64_t row, uint64_t screenRows);
 
     // The last printed character, whole (a multi-byte or translated one too), for REP.
-    void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom);
+    void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
+        const uint8_t last = bytes[length - 1];
+        if (last >= 0x20 && last < 0x7F) {
+            // Printable ASCII takes no marks after it: it is the whole character.
+            _lastPrintedCharacter[0] = last;
+            _lastPrintedLength = 1;
+            _lastPrintedCustom = custom;
+            _lastPrintedAttributes = _currentAttributes;
+            return;
+        }
+        rememberLastCharacterSlowly(bytes, length, custom);
+    }
+    void rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom);
     // Where the last character (a base with its combining marks) of UTF-8 text starts, and the
     // columns of its base.
     size_t lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const;
@@ -322,5 +350,10 @@ private:
 
     // C: the column count the decoder works with.
     uint64_t _columnCount = 0;
+    bool _screenHasColumns = false;
+    // Where the screen's cursor is, while the decoder knows it: after text it placed, until any
+    // other action or the end of the chunk. Saves asking the screen before each run of text.
+    TTDisplayPosition _knownCursor;
+    bool _cursorKnown = false;
     bool _observingScreen = false;
 };

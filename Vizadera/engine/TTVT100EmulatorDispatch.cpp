@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "host/foundation/TTNotificationCenter.h"
@@ -33,6 +36,18 @@ inline size_t continuationsAt(const uint8_t* bytes, size_t i, size_t length) {
 
 // The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F).
 inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
+#if defined(__SSE2__)
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (i + 16 <= length) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // A byte below 0x20 is its own minimum with 0x1F.
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#else
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t highs = 0x8080808080808080ull;
     while (i + 8 <= length) {
@@ -41,10 +56,11 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
         // Bytes below 0x20 (their high bit clear) and bytes equal to 0x7F.
         const uint64_t below = (x - 0x20 * ones) & ~x & highs;
         const uint64_t y = x ^ (0x7F * ones);
-        const uint64_t del = (y - ones) & ~y & highs;
-        if (below | del) break;
+        const uint64_t delete_ = (y - ones) & ~y & highs;
+        if (below | delete_) break;
         i += 8;
     }
+#endif
     while (i < length && bytes[i] >= 0x20 && bytes[i] != 0x7F) ++i;
     return i;
 }
@@ -59,6 +75,8 @@ std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
 void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     if (data.empty()) return;
     refreshColumnCount();
+    // Anything may have moved the cursor between chunks.
+    _cursorKnown = false;
     TTNotificationCenter& center = TTNotificationCenter::defaultCenter();
     center.post(TTEmulatorWillDecodeData, this);
     const uint8_t* bytes = data.data();
@@ -66,6 +84,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     size_t i = 0;
     // The table stays in a register while parameter bytes are collected, which need no dispatch.
     const TTVT100ActionTable* table = _stateTable;
+    const TTVT100ActionTable* const ground = &TTVT100StateTable(TTVT100State::Ground);
     while (i < length) {
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
@@ -75,19 +94,56 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             continue;
         }
         const uint8_t action = TTVT100Action(*table, byte);
-        if (action == 16) {
+        if (action == TTActionPrint) {
+            // Text needs none of the bookkeeping of the other actions.
+            if (byte < 0x80 && table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
+                // The hot path: ASCII first (so no marks to join) in the ground state, every byte
+                // as it is. All but the C0 controls and DEL print there.
+                const size_t j = groundRunEnd(bytes, i + 1, length);
+                _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
+                handlePendingWrap();
+                writeText(bytes + i, j - i);
+                rememberLastCharacter(bytes + i, j - i, false);
+                i = j;
+            } else {
+                _state = action;
+                i += printRun(bytes, i, length);
+            }
+        } else if (action == 16) {
             parameterDigit(static_cast<uint8_t>(byte - '0'));
+            _state = action;
             ++i;
+            continue;
         } else if (action == 17) {
             nextParameter();
+            _state = action;
             ++i;
+            continue;
+        } else if (action == 3 && i + 1 < length && bytes[i + 1] == '[') {
+            // ESC [ as one step: the escape table sends "[" to the CSI action, always.
+            _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+            i += 2 + beginControlSequence(bytes, i + 2, length);
+            // The common finals go straight to their function.
+            if (i < length) {
+                const uint8_t final = bytes[i];
+                if (final == 'm') {
+                    _state = 44;
+                    selectGraphicRendition();
+                    returnToGround();
+                    ++i;
+                } else if (final == 'H') {
+                    _state = 27;
+                    _cursorKnown = false;
+                    cursorPosition();
+                    returnToGround();
+                    ++i;
+                }
+            }
         } else {
             _state = action;
             i += performAction(action, bytes, i, length);
-            table = _stateTable;
-            continue;
         }
-        _state = action;
+        table = _stateTable;
     }
     center.post(TTEmulatorDidDecodeData, this);
 }
@@ -102,6 +158,7 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
         default:
             break;
     }
+    _cursorKnown = false;
 
     if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
@@ -112,10 +169,8 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
             toGround = false;
             break;
         case 4:
-            clearParameters();
-            setStateTable(TTVT100State::Control);
             // The parameters usually follow at once; they are collected here without the table.
-            return 1 + collectParameters(bytes, i + 1, length);
+            return 1 + beginControlSequence(bytes, i + 1, length);
         case 5:
             setStateTable(TTVT100State::Private);
             toGround = false;
@@ -496,6 +551,7 @@ void TTVT100Emulator::printTranslated(uint8_t byte) {
 
 void TTVT100Emulator::handlePendingWrap() {
     if (_isCursorInMargin && _screen->autoWrap()) {
+        _cursorKnown = false;
         advanceCursorRow();
         _screen->setCursorRowWrapped(true);
         setCursorColumn(1);
@@ -504,13 +560,14 @@ void TTVT100Emulator::handlePendingWrap() {
 
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
-    const TTDisplayPosition at = _screen->cursorPosition();
+    const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
     if (!_screen->autoWrap()) {
-        placeCursor(writeWithoutWrapping(bytes, length, at));
+        placeCursor(writeWithoutWrapping(bytes, length, at), at.line);
         return;
     }
     placeCursor(_modes.insertMode ? _screen->insertUTF8Characters(bytes, length, _currentAttributes, at)
-                                  : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at));
+                                  : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at),
+                at.line);
 }
 
 TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, size_t length,
@@ -563,7 +620,7 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
     return {at.line, columns};
 }
 
-void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
+void TTVT100Emulator::placeCursor(TTDisplayPosition position, uint64_t cursorLine) {
     const uint64_t c = _columnCount;
     _marksJoinLastCharacter = position.column >= c;
     _lastPrintEndedAtCursor = true;
@@ -575,10 +632,18 @@ void TTVT100Emulator::placeCursor(TTDisplayPosition position) {
     } else {
         setCursorColumn(position.column + 1);
     }
-    if (position.line + 1 != unshiftedCursorRow()) _screen->setCursorLine(position.line);
+    // Writing leaves the screen's cursor where it was, so its line is still the one written at.
+    if (position.line != cursorLine) {
+        _screen->setCursorLine(position.line);
+        _cursorKnown = false;
+    } else {
+        // The screen takes a column inside it as given: the next text starts there.
+        _knownCursor = {cursorLine, std::min(position.column, c - 1)};
+        _cursorKnown = _screenHasColumns;
+    }
 }
 
-void TTVT100Emulator::rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
+void TTVT100Emulator::rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom) {
     int width = 0;
     size_t start = lastCharacterStart(bytes, length, &width);
     if (width == 0 && _lastPrintedLength + length <= _lastPrintedCharacter.size()) {
@@ -629,6 +694,7 @@ size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) 
 
 void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t length) {
     if (_lastPrintedLength == 0 || _lastPrintedLength + length > _lastPrintedCharacter.size()) return;
+    _cursorKnown = false;
     int width = 0;
     lastCharacterStart(_lastPrintedCharacter.data(), _lastPrintedLength, &width);
     const uint64_t columns = _screen->columnCount();
@@ -649,26 +715,86 @@ void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t leng
 // --- Parameters ----------------------------------------------------------------------------------
 
 void TTVT100Emulator::clearParameters() {
-    std::fill(_params.begin(), _params.begin() + _numParams, kAbsent);
+    // Slots past the count are never read, and each is made absent as it comes into use.
+    _params[0] = kAbsent;
     _numParams = 1;
 }
 
-size_t TTVT100Emulator::collectParameters(const uint8_t* bytes, size_t i, size_t length) {
-    // Digits and ";" act in the control state exactly as actions 16 and 17 do.
+size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, size_t length) {
+    // The parameters are cleared by their collection: every slot it opens starts absent, and
+    // nothing reads a slot past the count. Digits and ";" act as actions 16 and 17 do.
+    _stateTable = &TTVT100StateTable(TTVT100State::Control);
     const size_t start = i;
-    while (i < length) {
+    uint32_t count = 1;
+    int32_t* slot = &_params[0];
+    // The open slot's value stays in a register until the slot closes.
+    int64_t value = kAbsent;
+    uint64_t last = 4;
+#if defined(__SSE2__)
+    // Parameters that end within the next 16 bytes, each of at most 8 digits, are read without a
+    // branch per byte; anything else (and what is left when the slots run out) goes byte by byte.
+    if (i + 16 <= length) {
+        alignas(16) uint8_t block[24] = {};
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        const unsigned digits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+        const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(';'))));
+        const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));
+        if (end < 16) {
+            unsigned at = 0;
+            for (;;) {
+                const unsigned following = separators & ((1u << end) - 1) & ~((1u << at) - 1);
+                const unsigned segmentEnd = following != 0 ? static_cast<unsigned>(__builtin_ctz(following)) : end;
+                const unsigned k = segmentEnd - at;
+                if (k > 8) break;  // may overflow: byte by byte
+                if (k > 0) {
+                    uint64_t v;
+                    std::memcpy(&v, block + at, 8);
+                    v <<= 8 * (8 - k);  // the digits at the top, zeros before them
+                    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+                    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+                    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+                    value = static_cast<int64_t>(v);
+                    last = 16;
+                }
+                at = segmentEnd;
+                if (segmentEnd == end) break;
+                if (count >= kMaxParameters) break;  // the rest joins the last slot
+                *slot = static_cast<int32_t>(value);
+                slot = &_params[count++];
+                value = kAbsent;
+                last = 17;
+                ++at;
+            }
+            i += at;
+        }
+    }
+#endif
+    for (; i < length; ++i) {
         const uint8_t c = bytes[i];
-        if (c >= '0' && c <= '9') {
-            parameterDigit(static_cast<uint8_t>(c - '0'));
-            _state = 16;
+        const uint32_t digit = static_cast<uint32_t>(c) - '0';
+        if (digit <= 9) {
+            if (value != kOverflow) {
+                value = (value == kAbsent ? 0 : value) * 10 + digit;
+                if (value > INT32_MAX) value = kOverflow;
+            }
+            last = 16;
         } else if (c == ';') {
-            nextParameter();
-            _state = 17;
+            if (count < kMaxParameters) {
+                *slot = static_cast<int32_t>(value);
+                slot = &_params[count++];
+                value = kAbsent;
+            }
+            last = 17;
         } else {
             break;
         }
-        ++i;
     }
+    *slot = static_cast<int32_t>(value);
+    _numParams = count;
+    _state = last;
     return i - start;
 }
 

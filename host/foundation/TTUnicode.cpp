@@ -5,9 +5,44 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <atomic>
 #include <climits>
+#include <mutex>
 
 char32_t TTUnicodeNextUTF8Slow(const uint8_t* bytes, uint64_t length, uint64_t& offset) {
+    // Well-formed sequences are decoded here; anything else goes to ICU for its U+FFFD rule.
+    uint8_t lead = bytes[offset];
+    uint64_t left = length - offset;
+    auto trail = [](uint8_t byte) { return (byte & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left >= 2 && trail(bytes[offset + 1])) {
+            char32_t c = (char32_t{lead & 0x1Fu} << 6) | (bytes[offset + 1] & 0x3Fu);
+            offset += 2;
+            return c;
+        }
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        // E0 needs A0..BF (no overlong forms), ED 80..9F (no surrogates).
+        uint8_t second = left >= 3 ? bytes[offset + 1] : 0;
+        uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+        uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+        if (second >= low && second <= high && trail(bytes[offset + 2])) {
+            char32_t c = (char32_t{lead & 0x0Fu} << 12) | (char32_t{second & 0x3Fu} << 6) |
+                         (bytes[offset + 2] & 0x3Fu);
+            offset += 3;
+            return c;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        // F0 needs 90..BF (no overlong forms), F4 80..8F (nothing past U+10FFFF).
+        uint8_t second = left >= 4 ? bytes[offset + 1] : 0;
+        uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+        uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (second >= low && second <= high && trail(bytes[offset + 2]) && trail(bytes[offset + 3])) {
+            char32_t c = (char32_t{lead & 0x07u} << 18) | (char32_t{second & 0x3Fu} << 12) |
+                         (char32_t{bytes[offset + 2] & 0x3Fu} << 6) | (bytes[offset + 3] & 0x3Fu);
+            offset += 4;
+            return c;
+        }
+    }
     UChar32 c;
     U8_NEXT_OR_FFFD(bytes, offset, length, c);
     return static_cast<char32_t>(c);
@@ -98,7 +133,9 @@ uint64_t TTUnicodeNormalizeNFC(const char16_t* characters, uint64_t length, char
     return needed < 0 ? 0 : static_cast<uint64_t>(needed);
 }
 
-int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
+namespace {
+
+int lookUpWidth(char32_t character, TTAmbiguousWidth ambiguous) {
     auto c = static_cast<UChar32>(character);
     if (u_charType(c) == U_NON_SPACING_MARK) return 0;
     // The private variant tag that follows a character drawn in its alternate form (the VT52
@@ -115,6 +152,42 @@ int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) 
         default:  // halfwidth, narrow
             return 1;
     }
+}
+
+// ICU's property lookups cost more than the rest of a row write, so the widths of planes 0 to 3
+// (all but the rarest code points) are looked up once, 256 at a time, and kept. Each entry packs
+// the narrow width in bits 0-1 and the wide one in bits 2-3.
+constexpr char32_t kWidthTableLimit = 0x40000;
+constexpr unsigned kWidthPageBits = 8;
+constexpr size_t kWidthPageCount = kWidthTableLimit >> kWidthPageBits;
+
+struct WidthTable {
+    std::mutex filling;
+    std::atomic<bool> ready[kWidthPageCount] = {};
+    uint8_t widths[kWidthPageCount][size_t{1} << kWidthPageBits] = {};
+};
+constinit WidthTable gWidthTable;
+
+void fillWidthPage(size_t page) {
+    std::lock_guard lock(gWidthTable.filling);
+    if (gWidthTable.ready[page].load(std::memory_order_relaxed)) return;
+    char32_t first = static_cast<char32_t>(page << kWidthPageBits);
+    for (unsigned i = 0; i < (1u << kWidthPageBits); ++i) {
+        int narrow = lookUpWidth(first + i, TTAmbiguousWidth::Narrow);
+        int wide = lookUpWidth(first + i, TTAmbiguousWidth::Wide);
+        gWidthTable.widths[page][i] = static_cast<uint8_t>(narrow | (wide << 2));
+    }
+    gWidthTable.ready[page].store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
+    if (character >= kWidthTableLimit) return lookUpWidth(character, ambiguous);
+    size_t page = character >> kWidthPageBits;
+    if (!gWidthTable.ready[page].load(std::memory_order_acquire)) fillWidthPage(page);
+    uint8_t packed = gWidthTable.widths[page][character & ((1u << kWidthPageBits) - 1)];
+    return ambiguous == TTAmbiguousWidth::Wide ? packed >> 2 : packed & 3;
 }
 
 TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset,

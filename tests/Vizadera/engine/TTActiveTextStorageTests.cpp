@@ -280,6 +280,14 @@ TEST(TTActiveTextStorage, Widths) {
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(a.storage->truncateLength(marked.size(), markedBytes, 2, &width), 2u);
     EXPECT_EQ(width, 2u);
+    // Marks with no base take no column, even when none is left; a wide character that just fits
+    // keeps its mark.
+    std::string leading = std::string("\xCC\x81\xCC\x82") + kHan + "\xCC\x81" + "a";
+    auto leadingBytes = reinterpret_cast<const uint8_t*>(leading.data());
+    EXPECT_EQ(a.storage->truncateLength(leading.size(), leadingBytes, 0, &width), 4u);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(a.storage->truncateLength(leading.size(), leadingBytes, 2, &width), 9u);
+    EXPECT_EQ(width, 2u);
 }
 
 // Whatever the decoder asks, in range or not, rows stay consistent and nothing throws.

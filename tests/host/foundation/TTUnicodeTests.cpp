@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 #include <random>
 #include <string>
@@ -53,6 +54,7 @@ TEST(TTUnicode, CharacterWidths) {
         {0x20DD, 1, 1},  {0x0903, 1, 1},                   // enclosing and spacing marks
         {0x1F1E6, 1, 1},                                   // regional indicator
         {0xF87F, 0, 0},                                    // variant tag joins its character
+        {0x20000, 2, 2}, {0xE0100, 0, 0}, {0xE0001, 1, 1}, // planes 2 and 14
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Narrow), c.narrow) << std::hex << uint32_t(c.c);
@@ -156,5 +158,31 @@ TEST(TTUnicode, ConversionMatchesICUOnRandomBytes) {
         ASSERT_TRUE(U_SUCCESS(error));
         expected.resize(static_cast<size_t>(produced));
         ASSERT_EQ(TTUnicodeUTF16FromUTF8(bytes), expected) << "round " << round;
+    }
+}
+
+// Decoding one code point agrees with ICU for every lead and second byte, with trail bytes just
+// inside and outside the continuation range, including sequences cut short by the length.
+TEST(TTUnicode, NextUTF8MatchesICUAtEveryByteBoundary) {
+    const uint8_t trails[] = {0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0};
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        for (unsigned second = 0; second <= 0xFF; ++second) {
+            for (uint8_t third : trails) {
+                for (uint8_t fourth : trails) {
+                    const uint8_t bytes[] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(second), third,
+                                             fourth};
+                    for (uint64_t length = 1; length <= 4; ++length) {
+                        uint64_t offset = 0;
+                        char32_t ours = TTUnicodeNextUTF8(bytes, length, offset);
+                        int32_t icuOffset = 0;
+                        UChar32 icu;
+                        U8_NEXT_OR_FFFD(bytes, icuOffset, static_cast<int32_t>(length), icu);
+                        ASSERT_EQ(ours, static_cast<char32_t>(icu))
+                            << std::hex << lead << " " << second << " " << unsigned(third) << " " << length;
+                        ASSERT_EQ(offset, static_cast<uint64_t>(icuOffset));
+                    }
+                }
+            }
+        }
     }
 }
