@@ -205,14 +205,18 @@ void TTVT100Emulator::restoreCursorState() {
 
 // --- Cursor and region ---------------------------------------------------------------------------
 
-void TTVT100Emulator::setCursorRow(uint64_t row, uint64_t screenRows) {
+bool TTVT100Emulator::setCursorRow(uint64_t row, uint64_t screenRows) {
     if (_modes.scrollRegionOrigin) {
-        if (row == 0 || row > _scrollRange.length) return;
+        if (row == 0 || row > _scrollRange.length) return false;
         row = row + _scrollRange.location - 1;
     } else if (row == 0) {
         row = 1;
     }
-    _screen->setCursorLine(std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1));
+    const uint64_t line = std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1);
+    _screen->setCursorLine(line);
+    _knownCursor.line = line;
+    if (screenRows == 0) _cursorKnown = false;
+    return true;
 }
 
 uint64_t TTVT100Emulator::rowCount() const {
@@ -220,9 +224,14 @@ uint64_t TTVT100Emulator::rowCount() const {
 }
 
 void TTVT100Emulator::advanceCursorRow() {
-    const uint64_t line = _screen->cursorLine();
+    if (!_cursorKnown) {
+        _knownCursor = _screen->cursorPosition();
+        _cursorKnown = true;
+    }
+    const uint64_t line = _knownCursor.line;
     if (line + 1 == _scrollRange.location + _scrollRange.length - 1) {
         shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, 1);
+        _cursorKnown = false;
     } else {
         setCursorRow(rowForLine(line) + 1);
     }

@@ -118,8 +118,12 @@ public:
     uint64_t rowCount() const;
     uint64_t cursorColumn() const { return _screen->cursorColumn() + 1; }
     void setCursorColumn(uint64_t column) {
-        _screen->setCursorColumn(column == 0 ? 0 : column - 1);
+        const uint64_t screenColumn = column == 0 ? 0 : column - 1;
+        _screen->setCursorColumn(screenColumn);
         _isCursorInMargin = false;
+        // A column inside the screen is taken as given.
+        _knownCursor.column = screenColumn;
+        if (screenColumn >= _columnCount || !_screenHasColumns) _cursorKnown = false;
     }
     void setColumnCount(uint64_t columns);
     void setScrollRange(TTRange range);
@@ -271,8 +275,9 @@ private:
         }
         return line + 1;
     }
-    // setCursorRow on a screen of the given row count.
-    void setCursorRow(uint64_t row, uint64_t screenRows);
+    // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
+    // the region in origin mode).
+    bool setCursorRow(uint64_t row, uint64_t screenRows);
 
     // The last printed character, whole (a multi-byte or translated one too), for REP.
     void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {

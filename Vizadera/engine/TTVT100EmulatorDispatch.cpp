@@ -101,7 +101,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                 // as it is. All but the C0 controls and DEL print there.
                 const size_t j = groundRunEnd(bytes, i + 1, length);
                 _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
-                handlePendingWrap();
+                if (_isCursorInMargin) handlePendingWrap();
                 writeText(bytes + i, j - i);
                 rememberLastCharacter(bytes + i, j - i, false);
                 i = j;
@@ -119,6 +119,17 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             _state = action;
             ++i;
             continue;
+        } else if (action == 12) {
+            // CR and LF as performAction does them, keeping what is known of the cursor.
+            _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+            _state = action;
+            carriageReturn();
+            ++i;
+        } else if (action == 11) {
+            _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+            _state = action;
+            lineFeed();
+            ++i;
         } else if (action == 3 && i + 1 < length && bytes[i + 1] == '[') {
             // ESC [ as one step: the escape table sends "[" to the CSI action, always.
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
@@ -133,7 +144,6 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                     ++i;
                 } else if (final == 'H') {
                     _state = 27;
-                    _cursorKnown = false;
                     cursorPosition();
                     returnToGround();
                     ++i;
@@ -436,6 +446,8 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
             break;  // 2, 60 and anything unknown cancel
     }
     if (toGround) returnToGround();
+    // The action may have moved the cursor in ways the decoder does not follow.
+    _cursorKnown = false;
     // A character the action ignored or cancelled goes whole.
     return 1 + continuationsAt(bytes, i, length);
 }
@@ -551,10 +563,10 @@ void TTVT100Emulator::printTranslated(uint8_t byte) {
 
 void TTVT100Emulator::handlePendingWrap() {
     if (_isCursorInMargin && _screen->autoWrap()) {
-        _cursorKnown = false;
         advanceCursorRow();
         _screen->setCursorRowWrapped(true);
         setCursorColumn(1);
+        _cursorKnown = false;
     }
 }
 
