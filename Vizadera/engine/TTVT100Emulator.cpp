@@ -114,7 +114,7 @@ void TTVT100Emulator::refreshColumnCount() {
     const uint64_t columns = _screen->columnCount();
     _columnCount = std::max<uint64_t>(1, columns);
     _screenHasColumns = columns > 0;
-    _cursorKnown = false;
+    forgetScreenState();
 }
 
 void TTVT100Emulator::softReset() {

@@ -275,6 +275,14 @@ private:
         }
         return line + 1;
     }
+    bool screenAutoWrap() {
+        if (!_autoWrapKnown) {
+            _screenAutoWrap = _screen->autoWrap();
+            _autoWrapKnown = true;
+        }
+        return _screenAutoWrap;
+    }
+    void forgetScreenState() { _cursorKnown = _autoWrapKnown = false; }
     // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
     // the region in origin mode).
     bool setCursorRow(uint64_t row, uint64_t screenRows);
@@ -360,5 +368,8 @@ private:
     // other action or the end of the chunk. Saves asking the screen before each run of text.
     TTDisplayPosition _knownCursor;
     bool _cursorKnown = false;
+    // The screen's auto-wrap setting, likewise kept while only text, CR, LF, CUP and SGR run.
+    bool _screenAutoWrap = false;
+    bool _autoWrapKnown = false;
     bool _observingScreen = false;
 };

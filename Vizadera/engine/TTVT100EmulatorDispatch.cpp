@@ -74,11 +74,11 @@ std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
 
 void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     if (data.empty()) return;
-    refreshColumnCount();
-    // Anything may have moved the cursor between chunks.
-    _cursorKnown = false;
     TTNotificationCenter& center = TTNotificationCenter::defaultCenter();
     center.post(TTEmulatorWillDecodeData, this);
+    refreshColumnCount();
+    // Anything may have changed the screen between chunks.
+    forgetScreenState();
     const uint8_t* bytes = data.data();
     const size_t length = data.size();
     size_t i = 0;
@@ -168,7 +168,7 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
         default:
             break;
     }
-    _cursorKnown = false;
+    forgetScreenState();
 
     if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
@@ -446,8 +446,8 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
             break;  // 2, 60 and anything unknown cancel
     }
     if (toGround) returnToGround();
-    // The action may have moved the cursor in ways the decoder does not follow.
-    _cursorKnown = false;
+    // The action may have changed the screen in ways the decoder does not follow.
+    forgetScreenState();
     // A character the action ignored or cancelled goes whole.
     return 1 + continuationsAt(bytes, i, length);
 }
@@ -562,7 +562,7 @@ void TTVT100Emulator::printTranslated(uint8_t byte) {
 }
 
 void TTVT100Emulator::handlePendingWrap() {
-    if (_isCursorInMargin && _screen->autoWrap()) {
+    if (_isCursorInMargin && screenAutoWrap()) {
         advanceCursorRow();
         _screen->setCursorRowWrapped(true);
         setCursorColumn(1);
@@ -573,7 +573,7 @@ void TTVT100Emulator::handlePendingWrap() {
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
     const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
-    if (!_screen->autoWrap()) {
+    if (!screenAutoWrap()) {
         placeCursor(writeWithoutWrapping(bytes, length, at), at.line);
         return;
     }
@@ -745,10 +745,10 @@ size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, siz
 #if defined(__SSE2__)
     // Parameters that end within the next 16 bytes, each of at most 8 digits, are read without a
     // branch per byte; anything else (and what is left when the slots run out) goes byte by byte.
-    if (i + 16 <= length) {
-        alignas(16) uint8_t block[24] = {};
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+    // (24 bytes at hand, so that every 8-byte window of the block lies in the chunk.)
+    if (i + 24 <= length && (bytes[i] == ';' || static_cast<uint8_t>(bytes[i] - '0') <= 9)) {
+        const uint8_t* const block = bytes + i;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
         const unsigned digits =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
