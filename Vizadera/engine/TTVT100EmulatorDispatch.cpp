@@ -39,6 +39,17 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
 #if defined(__SSE2__)
     const __m128i controls = _mm_set1_epi8(0x1F);
     const __m128i del = _mm_set1_epi8(0x7F);
+    // Lines of text are long: 32 bytes a step while they last.
+    while (i + 32 <= length) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+        const __m128i stopX = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+        const __m128i stopY = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(y, controls), y), _mm_cmpeq_epi8(y, del));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stopX)) |
+                              (static_cast<unsigned>(_mm_movemask_epi8(stopY)) << 16);
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 32;
+    }
     while (i + 16 <= length) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         // A byte below 0x20 is its own minimum with 0x1F.
@@ -102,7 +113,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                 const size_t j = groundRunEnd(bytes, i + 1, length);
                 _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
                 if (_isCursorInMargin) handlePendingWrap();
-                writeText(bytes + i, j - i);
+                writeRun(bytes + i, j - i);
                 rememberLastCharacter(bytes + i, j - i, false);
                 i = j;
             } else {
@@ -534,7 +545,7 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     }
     if (runLength > 0) {
         handlePendingWrap();
-        writeText(run, runLength);
+        writeRun(run, runLength);
         rememberLastCharacter(run, runLength, false);
     }
     if (singleShift && _state != TTActionPrintTranslated) {
@@ -570,7 +581,9 @@ void TTVT100Emulator::handlePendingWrap() {
     }
 }
 
-void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
+void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) { writeRun(bytes, length); }
+
+[[gnu::always_inline]] inline void TTVT100Emulator::writeRun(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
     const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
     if (!screenAutoWrap()) {
@@ -632,7 +645,8 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
     return {at.line, columns};
 }
 
-void TTVT100Emulator::placeCursor(TTDisplayPosition position, uint64_t cursorLine) {
+[[gnu::always_inline]] inline void TTVT100Emulator::placeCursor(TTDisplayPosition position,
+                                                                 uint64_t cursorLine) {
     const uint64_t c = _columnCount;
     _marksJoinLastCharacter = position.column >= c;
     _lastPrintEndedAtCursor = true;
