@@ -150,6 +150,7 @@ void TTVT100Emulator::softReset() {
     for (uint32_t set = 0; set < 4; ++set) loadTranslationVector(nullptr, set);
     loadTranslationVector(&TTVT52GraphicsVector(), 4);
     _currentCharSet = _savedCharSet = _selectedCharSet = _shiftCharSet = 0;
+    _pendingLastRun = nullptr;
     _lastPrintedCharacter[0] = 0x20;
     _lastPrintedLength = 1;
     _lastPrintedCustom = false;

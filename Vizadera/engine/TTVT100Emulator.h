@@ -291,18 +291,40 @@ private:
 
     // The last printed character, whole (a multi-byte or translated one too), for REP.
     void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
-        const uint8_t last = bytes[length - 1];
-        if (last >= 0x20 && last < 0x7F) {
-            // Printable ASCII takes no marks after it: it is the whole character.
-            _lastPrintedCharacter[0] = last;
-            _lastPrintedLength = 1;
-            _lastPrintedCustom = custom;
+        if (rememberLastASCIICharacter(bytes, length, custom)) return;
+        rememberLastCharacterSlowly(bytes, length, custom);
+    }
+    // The same for text of the chunk being decoded. A run longer than the character can be
+    // ends in a character of its own, whatever came before: it is taken only when the
+    // character is needed (settleLastCharacter), or when the chunk ends. Most runs are
+    // followed by another before that.
+    void rememberLastCharacterOfChunk(const uint8_t* bytes, size_t length) {
+        if (rememberLastASCIICharacter(bytes, length, false)) return;
+        if (length > _lastPrintedCharacter.size()) {
+            _pendingLastRun = bytes;
+            _pendingLastRunLength = length;
+            _lastPrintedCustom = false;
             _lastPrintedAttributes = _currentAttributes;
             return;
         }
-        rememberLastCharacterSlowly(bytes, length, custom);
+        rememberLastCharacterSlowly(bytes, length, false);
+    }
+    bool rememberLastASCIICharacter(const uint8_t* bytes, size_t length, bool custom) {
+        const uint8_t last = bytes[length - 1];
+        if (last < 0x20 || last >= 0x7F) return false;
+        // Printable ASCII takes no marks after it: it is the whole character.
+        _pendingLastRun = nullptr;
+        _lastPrintedCharacter[0] = last;
+        _lastPrintedLength = 1;
+        _lastPrintedCustom = custom;
+        _lastPrintedAttributes = _currentAttributes;
+        return true;
     }
     void rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom);
+    void settleLastCharacter() {
+        if (_pendingLastRun) settleLastCharacterSlowly();
+    }
+    void settleLastCharacterSlowly();
     // Where the last character (a base with its combining marks) of UTF-8 text starts, and the
     // columns of its base.
     size_t lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const;
@@ -347,6 +369,9 @@ private:
     TTIndexSet _tabStops;
     std::array<uint8_t, 32> _lastPrintedCharacter{};  // with its combining marks
     uint8_t _lastPrintedLength = 0;
+    // A run of the chunk whose last character is still to be taken into _lastPrintedCharacter.
+    const uint8_t* _pendingLastRun = nullptr;
+    size_t _pendingLastRunLength = 0;
     bool _lastPrintedCustom = false;
     TTVT100Attributes _lastPrintedAttributes;
     // The last print ended at the right margin and nothing else happened since: combining marks

@@ -34,6 +34,45 @@ inline size_t continuationsAt(const uint8_t* bytes, size_t i, size_t length) {
     return n;
 }
 
+// TTUnicodeNextUTF8 with the well-formed sequences of two to four bytes decoded here.
+inline char32_t nextCodePoint(const uint8_t* bytes, uint64_t length, uint64_t& offset) {
+    const uint8_t lead = bytes[offset];
+    if (lead < 0x80) {
+        ++offset;
+        return lead;
+    }
+    const uint64_t left = length - offset;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left >= 2 && TTUnicodeIsUTF8ContinuationByte(bytes[offset + 1])) {
+            const char32_t c = (char32_t(lead & 0x1F) << 6) | (bytes[offset + 1] & 0x3F);
+            offset += 2;
+            return c;
+        }
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+        const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+        if (left >= 3 && bytes[offset + 1] >= low && bytes[offset + 1] <= high &&
+            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 2])) {
+            const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[offset + 1] & 0x3F) << 6) |
+                               (bytes[offset + 2] & 0x3F);
+            offset += 3;
+            return c;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+        const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (left >= 4 && bytes[offset + 1] >= low && bytes[offset + 1] <= high &&
+            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 2]) &&
+            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 3])) {
+            const char32_t c = (char32_t(lead & 0x07) << 18) | (char32_t(bytes[offset + 1] & 0x3F) << 12) |
+                               (char32_t(bytes[offset + 2] & 0x3F) << 6) | (bytes[offset + 3] & 0x3F);
+            offset += 4;
+            return c;
+        }
+    }
+    return TTUnicodeNextUTF8Slow(bytes, length, offset);
+}
+
 // The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F).
 inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
 #if defined(__SSE2__)
@@ -114,7 +153,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                 _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
                 if (_isCursorInMargin) handlePendingWrap();
                 writeRun(bytes + i, j - i);
-                rememberLastCharacter(bytes + i, j - i, false);
+                rememberLastCharacterOfChunk(bytes + i, j - i);
                 i = j;
             } else {
                 _state = action;
@@ -166,6 +205,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         }
         table = _stateTable;
     }
+    settleLastCharacter();  // the chunk is the caller's
     center.post(TTEmulatorDidDecodeData, this);
 }
 
@@ -180,6 +220,7 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
             break;
     }
     forgetScreenState();
+    settleLastCharacter();  // REP and the rest may need it
 
     if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
@@ -546,7 +587,11 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     if (runLength > 0) {
         handlePendingWrap();
         writeRun(run, runLength);
-        rememberLastCharacter(run, runLength, false);
+        if (translated) {
+            rememberLastCharacter(run, runLength, false);
+        } else {
+            rememberLastCharacterOfChunk(run, runLength);
+        }
     }
     if (singleShift && _state != TTActionPrintTranslated) {
         _currentCharSet = rememberedSet;
@@ -669,7 +714,23 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
     }
 }
 
+void TTVT100Emulator::settleLastCharacterSlowly() {
+    const uint8_t* bytes = _pendingLastRun;
+    const size_t length = _pendingLastRunLength;
+    _pendingLastRun = nullptr;
+    // Longer than the character can be, so never marks to add to the one before (see below).
+    int width = 0;
+    size_t start = lastCharacterStart(bytes, length, &width);
+    if (length - start > _lastPrintedCharacter.size()) {
+        start = length - _lastPrintedCharacter.size();
+        while (start < length && TTUnicodeIsUTF8ContinuationByte(bytes[start])) ++start;
+    }
+    std::memcpy(_lastPrintedCharacter.data(), bytes + start, length - start);
+    _lastPrintedLength = static_cast<uint8_t>(length - start);
+}
+
 void TTVT100Emulator::rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom) {
+    settleLastCharacter();  // marks alone join it
     int width = 0;
     size_t start = lastCharacterStart(bytes, length, &width);
     if (width == 0 && _lastPrintedLength + length <= _lastPrintedCharacter.size()) {
@@ -700,7 +761,7 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
         size_t c = start - 1;
         while (c > 0 && start - c < 6 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
         uint64_t offset = c;
-        const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
+        const char32_t ch = nextCodePoint(bytes, start, offset);
         *width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
         start = c;
     }
@@ -711,7 +772,7 @@ size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) 
     uint64_t offset = 0;
     while (offset < length && bytes[offset] >= 0x80) {
         uint64_t next = offset;
-        const char32_t ch = TTUnicodeNextUTF8(bytes, length, next);
+        const char32_t ch = nextCodePoint(bytes, length, next);
         if (_screen->logicalWidthForCharacter(ch) != 0) break;
         offset = next;
     }
@@ -719,6 +780,7 @@ size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) 
 }
 
 void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t length) {
+    settleLastCharacter();
     if (_lastPrintedLength == 0 || _lastPrintedLength + length > _lastPrintedCharacter.size()) return;
     _cursorKnown = false;
     int width = 0;
