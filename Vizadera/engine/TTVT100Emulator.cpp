@@ -95,6 +95,7 @@ void TTVT100Emulator::observeValueForKeyPath(const std::string& keyPath, TTObjec
     } else if (context == &linewrapContext) {
         _modes.autoWrap = !change.newValue.isNull() && change.newValue.boolValue();
     } else if (context == &rowCountContext) {
+        _rowCountKnown = false;
         // An active region stays, unless the screen no longer holds it: a region below the last
         // row would never scroll again, and output would pile up on the bottom row.
         const uint64_t rows = _screen->rowCount();
@@ -234,7 +235,7 @@ void TTVT100Emulator::advanceCursorRow() {
         shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, 1);
         _cursorKnown = false;
     } else {
-        setCursorRow(rowForLine(line) + 1);
+        setCursorRow(rowForLine(line) + 1, screenRowCount());
     }
     _isCursorInMargin = false;
 }

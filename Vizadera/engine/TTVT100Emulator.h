@@ -284,7 +284,14 @@ private:
         }
         return _screenAutoWrap;
     }
-    void forgetScreenState() { _cursorKnown = _autoWrapKnown = false; }
+    uint64_t screenRowCount() {
+        if (!_rowCountKnown) {
+            _screenRowCount = _screen->rowCount();
+            _rowCountKnown = true;
+        }
+        return _screenRowCount;
+    }
+    void forgetScreenState() { _cursorKnown = _autoWrapKnown = _rowCountKnown = false; }
     // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
     // the region in origin mode).
     bool setCursorRow(uint64_t row, uint64_t screenRows);
@@ -398,5 +405,8 @@ private:
     // The screen's auto-wrap setting, likewise kept while only text, CR, LF, CUP and SGR run.
     bool _screenAutoWrap = false;
     bool _autoWrapKnown = false;
+    // And its row count.
+    uint64_t _screenRowCount = 0;
+    bool _rowCountKnown = false;
     bool _observingScreen = false;
 };

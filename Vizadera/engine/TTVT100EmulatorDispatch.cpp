@@ -150,7 +150,8 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                 // The hot path: ASCII first (so no marks to join) in the ground state, every byte
                 // as it is. All but the C0 controls and DEL print there.
                 const size_t j = groundRunEnd(bytes, i + 1, length);
-                _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
+                // (What follows sets the state before anything reads it.)
+                _state = TTActionPrint;
                 if (_isCursorInMargin) handlePendingWrap();
                 writeRun(bytes + i, j - i);
                 rememberLastCharacterOfChunk(bytes + i, j - i);
@@ -206,6 +207,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         table = _stateTable;
     }
     settleLastCharacter();  // the chunk is the caller's
+    forgetScreenState();    // others may change the screen before the next chunk
     center.post(TTEmulatorDidDecodeData, this);
 }
 
