@@ -833,13 +833,15 @@ size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, siz
         const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));
         if (end < 16) {
+            // At most 15 separators: the slots cannot run out here.
+            unsigned separatorsLeft = separators & ((1u << end) - 1);
             unsigned at = 0;
             for (;;) {
-                const unsigned following = separators & ((1u << end) - 1) & ~((1u << at) - 1);
-                const unsigned segmentEnd = following != 0 ? static_cast<unsigned>(__builtin_ctz(following)) : end;
+                const unsigned segmentEnd =
+                    separatorsLeft != 0 ? static_cast<unsigned>(__builtin_ctz(separatorsLeft)) : end;
                 const unsigned k = segmentEnd - at;
-                if (k > 8) break;  // may overflow: byte by byte
-                if (k > 0) {
+                if (k > 8) break;  // may overflow: byte by byte from the start of this one
+                if (k > 4) {
                     uint64_t v;
                     std::memcpy(&v, block + at, 8);
                     v <<= 8 * (8 - k);  // the digits at the top, zeros before them
@@ -847,17 +849,23 @@ size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, siz
                     v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
                     v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
                     value = static_cast<int64_t>(v);
-                    last = 16;
+                } else if (k > 0) {
+                    uint32_t v;
+                    std::memcpy(&v, block + at, 4);
+                    v <<= 8 * (4 - k);
+                    v = ((v & 0x0F0F0F0Fu) * 2561) >> 8;
+                    v = ((v & 0x00FF00FFu) * 6553601) >> 16;
+                    value = static_cast<int64_t>(v & 0xFFFF);
                 }
                 at = segmentEnd;
-                if (segmentEnd == end) break;
-                if (count >= kMaxParameters) break;  // the rest joins the last slot
+                if (separatorsLeft == 0) break;
+                separatorsLeft &= separatorsLeft - 1;
                 *slot = static_cast<int32_t>(value);
                 slot = &_params[count++];
                 value = kAbsent;
-                last = 17;
                 ++at;
             }
+            if (at > 0) last = block[at - 1] == ';' ? 17 : 16;
             i += at;
         }
     }
