@@ -207,20 +207,6 @@ void TTVT100Emulator::restoreCursorState() {
 
 // --- Cursor and region ---------------------------------------------------------------------------
 
-bool TTVT100Emulator::setCursorRow(uint64_t row, uint64_t screenRows) {
-    if (_modes.scrollRegionOrigin) {
-        if (row == 0 || row > _scrollRange.length) return false;
-        row = row + _scrollRange.location - 1;
-    } else if (row == 0) {
-        row = 1;
-    }
-    const uint64_t line = std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1);
-    _screen->setCursorLine(line);
-    _knownCursor.line = line;
-    if (screenRows == 0) _cursorKnown = false;
-    return true;
-}
-
 uint64_t TTVT100Emulator::rowCount() const {
     return _modes.scrollRegionOrigin ? _scrollRange.length : _screen->rowCount();
 }

@@ -14,6 +14,7 @@
 // Main thread only. Bytes from the child never throw and never assert: a sequence that makes no
 // sense is cancelled or ignored, counts are clamped.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -294,7 +295,19 @@ private:
     void forgetScreenState() { _cursorKnown = _autoWrapKnown = _rowCountKnown = false; }
     // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
     // the region in origin mode).
-    bool setCursorRow(uint64_t row, uint64_t screenRows);
+    bool setCursorRow(uint64_t row, uint64_t screenRows) {
+        if (_modes.scrollRegionOrigin) {
+            if (row == 0 || row > _scrollRange.length) return false;
+            row = row + _scrollRange.location - 1;
+        } else if (row == 0) {
+            row = 1;
+        }
+        const uint64_t line = std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1);
+        _screen->setCursorLine(line);
+        _knownCursor.line = line;
+        if (screenRows == 0) _cursorKnown = false;
+        return true;
+    }
 
     // The last printed character, whole (a multi-byte or translated one too), for REP.
     void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
@@ -335,6 +348,9 @@ private:
     // Where the last character (a base with its combining marks) of UTF-8 text starts, and the
     // columns of its base.
     size_t lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const;
+    // Takes the combining marks off the start of a run (of text starting with a byte from 0x80
+    // up) that are not written with it: joined to the character at the margin, or dropped.
+    void stripLeadingMarks(const uint8_t*& run, size_t& length);
     // The bytes of zero-width characters at the start of text.
     size_t leadingMarksLength(const uint8_t* bytes, size_t length) const;
     // Joins combining marks to the character in the last column (see _marksJoinLastCharacter).

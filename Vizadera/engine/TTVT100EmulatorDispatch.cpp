@@ -146,15 +146,20 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         const uint8_t action = TTVT100Action(*table, byte);
         if (action == TTActionPrint) {
             // Text needs none of the bookkeeping of the other actions.
-            if (byte < 0x80 && table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
-                // The hot path: ASCII first (so no marks to join) in the ground state, every byte
-                // as it is. All but the C0 controls and DEL print there.
+            if (table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
+                // The hot path: the ground state, every byte as it is. All but the C0 controls
+                // and DEL print there.
                 const size_t j = groundRunEnd(bytes, i + 1, length);
                 // (What follows sets the state before anything reads it.)
                 _state = TTActionPrint;
-                if (_isCursorInMargin) handlePendingWrap();
-                writeRun(bytes + i, j - i);
-                rememberLastCharacterOfChunk(bytes + i, j - i);
+                const uint8_t* run = bytes + i;
+                size_t runLength = j - i;
+                if (byte >= 0x80) stripLeadingMarks(run, runLength);
+                if (runLength > 0) {
+                    if (_isCursorInMargin) handlePendingWrap();
+                    writeRun(run, runLength);
+                    rememberLastCharacterOfChunk(run, runLength);
+                }
                 i = j;
             } else {
                 _state = action;
@@ -576,16 +581,7 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
 
     const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
     size_t runLength = j - i;
-    if (runLength > 0 && run[0] >= 0x80) {
-        // Marks split from their base by a chunk boundary still join it, also at the margin;
-        // marks with no base of theirs go, as they would have in one write with their base.
-        const size_t marks = leadingMarksLength(run, runLength);
-        if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
-            if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
-            run += marks;
-            runLength -= marks;
-        }
-    }
+    if (runLength > 0 && run[0] >= 0x80) stripLeadingMarks(run, runLength);
     if (runLength > 0) {
         handlePendingWrap();
         writeRun(run, runLength);
@@ -768,6 +764,17 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
         start = c;
     }
     return start;
+}
+
+void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
+    // Marks split from their base by a chunk boundary still join it, also at the margin; marks
+    // with no base of theirs go, as they would have in one write with their base.
+    const size_t marks = leadingMarksLength(run, length);
+    if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
+        if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
+        run += marks;
+        length -= marks;
+    }
 }
 
 size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) const {
