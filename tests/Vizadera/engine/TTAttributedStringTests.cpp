@@ -253,12 +253,16 @@ std::string contents(const TTAttributedString& row) {
     TTBufferPtr runs(TTBufferCreate(sizeof(TTAttributeRun)));
     row.getUTF8Characters(chars.get(), runs.get());
     return std::string(reinterpret_cast<const char*>(chars->bytes), chars->count) + " | " +
-           TTAttributeRunsDescription(runs.get()) + " | width " + std::to_string(row.width());
+           TTAttributeRunsDescription(runs.get()) + " | width " + std::to_string(row.width()) +
+           " | insertion " + std::to_string(row.insertionColumn()) + " " +
+           std::to_string(row.insertionCharOffset()) + " " + std::to_string(row.insertionRunIndex()) + " " +
+           std::to_string(row.insertionRunOffset());
 }
 
 // Random writes of ASCII, wide characters, marks and tabs, mostly at the next column as output
 // arrives: every invariant holds, and a row that remembers where its last walk stopped ends up
-// exactly like one that walks from the start every time.
+// exactly like one that walks from the start every time and overwrites by deleting the columns,
+// then inserting (the definition of an overwrite), insertion point included.
 TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
     struct Piece {
         std::string text;
@@ -271,7 +275,9 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
                             {std::string(kHan) + kAcute, 2},
                             {"\xF0\x9F\x98\x80", 2},
                             {"   ", 3},
-                            {"x", 1}};
+                            {"x", 1},
+                            {"\xC3\xA9", 1},
+                            {"e\xCC\x81z", 2}};
     std::mt19937 random(7);
     Row remembering;
     Row fresh;
@@ -294,7 +300,12 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
                     case 1:
                     case 2:
                     case 3:
-                        r->overwrite(p.text, p.width, column, a);
+                        if (r == &fresh) {
+                            r->erase(column, p.width);
+                            r->insert(p.text, p.width, column, a);
+                        } else {
+                            r->overwrite(p.text, p.width, column, a);
+                        }
                         break;
                     case 4:
                         r->erase(column, count);
