@@ -86,7 +86,7 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
         // A stretch of printable ASCII is taken at once, as far as the columns go.
         uint64_t start = offset;
         uint64_t stop = columnCount - total < length - offset ? offset + (columnCount - total) : length;
-        while (offset < stop && bytes[offset] >= 0x20 && bytes[offset] <= 0x7E) ++offset;
+        offset += TTUnicodePrintableASCIIPrefixLength(bytes + offset, stop - offset);
         total += offset - start;
         if (offset == length) break;
         uint8_t lead = bytes[offset];

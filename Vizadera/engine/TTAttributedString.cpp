@@ -196,8 +196,7 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
     std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
     width_ += width;
     // Plain bytes inserted inside the plain prefix keep it plain, moved right by them.
-    auto isPlain = [](uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; };
-    if (offset <= plain && std::all_of(bytes, bytes + length, isPlain)) plainPrefix_ = plain + length;
+    if (offset <= plain && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length) plainPrefix_ = plain + length;
 }
 
 void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
@@ -261,8 +260,7 @@ bool TTAttributedString::replaceInRun(const ColumnSpan& span, const uint8_t* byt
     run->length = run->length - replaced + length;
     width_ = width_ - (span.endColumn - span.startColumn) + width;
     // Plain bytes over as many others keep the plain prefix as it was.
-    auto isPlain = [](uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; };
-    if (length == replaced && std::all_of(bytes, bytes + length, isPlain)) plainPrefix_ = plain;
+    if (length == replaced && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length) plainPrefix_ = plain;
     insertionColumn_ = span.startColumn;
     insertionCharOffset_ = span.start;
     insertionRunIndex_ = cutBack ? index + 1 : index;

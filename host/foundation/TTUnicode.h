@@ -3,6 +3,7 @@
 // width of a code point and the text cell, the one unit in which columns and text offsets meet.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,33 @@ inline char32_t TTUnicodeNextUTF8(const uint8_t* bytes, uint64_t length, uint64_
         ++offset;
         return lead;
     }
+    // Three-byte sequences whose second byte may be any continuation byte (E0 and ED restrict
+    // it): most CJK text.
+    if ((lead & 0xF0) == 0xE0 && lead != 0xE0 && lead != 0xED && length - offset >= 3 &&
+        (bytes[offset + 1] & 0xC0) == 0x80 && (bytes[offset + 2] & 0xC0) == 0x80) {
+        char32_t c = (char32_t{lead & 0x0Fu} << 12) | (char32_t{bytes[offset + 1] & 0x3Fu} << 6) |
+                     (bytes[offset + 2] & 0x3Fu);
+        offset += 3;
+        return c;
+    }
     return TTUnicodeNextUTF8Slow(bytes, length, offset);
+}
+
+// The number of leading bytes that are printable ASCII (0x20..0x7E), eight at a time.
+inline uint64_t TTUnicodePrintableASCIIPrefixLength(const uint8_t* bytes, uint64_t length) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    uint64_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + n, 8);
+        // A byte below 0x20, or one above 0x7E, sets its high bit in one of these.
+        uint64_t below = (word - ones * 0x20) & ~word & highs;
+        uint64_t above = ((word + ones * (0x7F - 0x7E)) | word) & highs;
+        if ((below | above) != 0) break;
+    }
+    while (n < length && bytes[n] >= 0x20 && bytes[n] <= 0x7E) ++n;
+    return n;
 }
 
 // True for 10xxxxxx, a byte that never starts a character.

@@ -186,3 +186,21 @@ TEST(TTUnicode, NextUTF8MatchesICUAtEveryByteBoundary) {
         }
     }
 }
+
+// The plain prefix stops at the first byte outside 0x20..0x7E, wherever it lies in a word.
+TEST(TTUnicode, PrintableASCIIPrefix) {
+    EXPECT_EQ(TTUnicodePrintableASCIIPrefixLength(nullptr, 0), 0u);
+    for (uint8_t stop : {0x00, 0x1F, 0x7F, 0x80, 0xFF}) {
+        for (uint64_t length = 1; length <= 20; ++length) {
+            std::string text(length, ' ');
+            text[length - 1] = '~';
+            EXPECT_EQ(TTUnicodePrintableASCIIPrefixLength(bytesOf(text), length), length);
+            for (uint64_t at = 0; at < length; ++at) {
+                std::string bad = text;
+                bad[at] = static_cast<char>(stop);
+                EXPECT_EQ(TTUnicodePrintableASCIIPrefixLength(bytesOf(bad), length), at)
+                    << int(stop) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
