@@ -210,6 +210,12 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
         return;
     }
     uint64_t plain = plainPrefix_;
+    if (width < plain && column < plain - width) {
+        // Inside the plain prefix column c is byte c, and the byte after the range starts a cell.
+        ColumnSpan span{column, column, column + width, column, column + width, 0, 0};
+        findRun(column, span.runIndex, span.runStart);
+        if (replaceInRun(span, bytes, length, width, attributes)) return;
+    }
     ColumnSpan span = locateColumns(TTMakeRange(column, width));
     if (replaceInRun(span, bytes, length, width, attributes)) return;
     removeColumnSpan(span);

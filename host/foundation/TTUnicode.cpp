@@ -135,7 +135,7 @@ uint64_t TTUnicodeNormalizeNFC(const char16_t* characters, uint64_t length, char
 
 namespace {
 
-int lookUpWidth(char32_t character, TTAmbiguousWidth ambiguous) {
+[[gnu::noinline]] int lookUpWidth(char32_t character, TTAmbiguousWidth ambiguous) {
     auto c = static_cast<UChar32>(character);
     if (u_charType(c) == U_NON_SPACING_MARK) return 0;
     // The private variant tag that follows a character drawn in its alternate form (the VT52
@@ -168,7 +168,7 @@ struct WidthTable {
 };
 constinit WidthTable gWidthTable;
 
-void fillWidthPage(size_t page) {
+[[gnu::noinline, gnu::cold]] void fillWidthPage(size_t page) {
     std::lock_guard lock(gWidthTable.filling);
     if (gWidthTable.ready[page].load(std::memory_order_relaxed)) return;
     char32_t first = static_cast<char32_t>(page << kWidthPageBits);
