@@ -160,7 +160,16 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
 void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
                                               const TTVT100Attributes& attributes, uint64_t column) {
     if (length == 0 || !bytes) return;
-    advanceInsertionPointToColumn(column, true);
+    if (column == width_) {
+        // The end of the text (after any marks there): where a walk to this column would stop.
+        uint64_t count = chars_->count;
+        insertionColumn_ = column;
+        insertionCharOffset_ = insertionRunOffset_ = count;
+        insertionRunIndex_ = runCount();
+        walk_ = {column, count, insertionRunIndex_, count};
+    } else {
+        advanceInsertionPointToColumn(column, true);
+    }
     uint64_t plain = plainPrefix_;
     uint64_t offset = insertionCharOffset_;
     uint64_t index = insertionRunIndex_;
