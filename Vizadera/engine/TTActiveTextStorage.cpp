@@ -92,7 +92,9 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
         uint8_t lead = bytes[offset];
         if (lead >= 0x20 && lead <= 0x7E) break;  // printable ASCII past the last column
         uint64_t next = offset;
-        auto w = static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, next)));
+        // Never printable ASCII here: straight to the screen.
+        auto w =
+            static_cast<uint64_t>(screen_->logicalWidthForCharacter(TTUnicodeNextUTF8(bytes, length, next)));
         if (w > 0 && total + w > columnCount) break;
         total += w;
         offset = next;

@@ -193,19 +193,26 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
         }
     } else {
         uint64_t before = runCount();
-        uint64_t lastStart = before > 0 ? chars_->count - runAt(before - 1)->length : 0;
-        TTAttributeRunAppend(runs_.get(), length, attributes);
-        // Merged into the last run, which now reaches past the remembered offset.
-        if (runCount() == before && walk_.runIndex == before) {
-            walk_.runIndex = before - 1;
-            walk_.runStart = lastStart;
+        TTAttributeRun* last = before > 0 ? runAt(before - 1) : nullptr;
+        if (last && TTAttributesMerge(last->attributes, attributes)) {
+            // Merged into the last run, which now reaches past the remembered offset.
+            if (walk_.runIndex == before) {
+                walk_.runIndex = before - 1;
+                walk_.runStart = chars_->count - last->length;
+            }
+            last->length += length;
+        } else {
+            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {length, attributes};
         }
     }
     forgetWalk(offset);
-    std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
+    void* target = offset == chars_->count ? TTBufferAppendObjects(chars_.get(), length)
+                                           : TTBufferInsertObjectsAtIndex(chars_.get(), length, offset);
+    std::memcpy(target, bytes, length);
     width_ += width;
     // Plain bytes inserted inside the plain prefix keep it plain, moved right by them.
-    if (offset <= plain && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length) plainPrefix_ = plain + length;
+    if (offset <= plain && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)
+        plainPrefix_ = plain + length;
 }
 
 void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
@@ -275,7 +282,8 @@ bool TTAttributedString::replaceInRun(const ColumnSpan& span, const uint8_t* byt
     run->length = run->length - replaced + length;
     width_ = width_ - (span.endColumn - span.startColumn) + width;
     // Plain bytes over as many others keep the plain prefix as it was.
-    if (length == replaced && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length) plainPrefix_ = plain;
+    if (length == replaced && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)
+        plainPrefix_ = plain;
     insertionColumn_ = span.startColumn;
     insertionCharOffset_ = span.start;
     insertionRunIndex_ = cutBack ? index + 1 : index;

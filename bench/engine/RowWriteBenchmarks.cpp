@@ -146,7 +146,8 @@ void StorageWriteCJKLines(benchmark::State& state) {
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t r = random() % 10;
             if (r == 0) {
-                line += TTUnicodeUTF8FromUTF16(std::u16string{char16_t(0xD83D), char16_t(0xDE00 + random() % 64)});
+                line += TTUnicodeUTF8FromUTF16(
+                    std::u16string{char16_t(0xD83D), char16_t(0xDE00 + random() % 64)});
             } else if (r == 1) {
                 line += "e\xCC\x81";
             } else {

@@ -45,16 +45,16 @@ TEST(TTUnicode, CharacterWidths) {
         int wide;
     };
     const Case cases[] = {
-        {U'a', 1, 1},    {0x00A7, 1, 2},                   // ambiguous follows the switch
-        {0x0301, 0, 0},  {0xFE0F, 0, 0},                   // non-spacing marks
-        {0x1160, 0, 0},  {0x11FF, 0, 0}, {0x1100, 2, 2},   // Hangul medial/final 0, initial wide
-        {0x4E00, 2, 2},  {0xFF21, 2, 2}, {0x1F600, 2, 2},  // wide and fullwidth
-        {0xFF61, 1, 1},  {0x05D0, 1, 1}, {0x00E9, 1, 2},   // halfwidth, neutral, ambiguous
-        {0x0007, 1, 1},  {0x200D, 1, 1}, {0x200B, 1, 1},   // controls and format characters
-        {0x20DD, 1, 1},  {0x0903, 1, 1},                   // enclosing and spacing marks
-        {0x1F1E6, 1, 1},                                   // regional indicator
-        {0xF87F, 0, 0},                                    // variant tag joins its character
-        {0x20000, 2, 2}, {0xE0100, 0, 0}, {0xE0001, 1, 1}, // planes 2 and 14
+        {U'a', 1, 1},    {0x00A7, 1, 2},                    // ambiguous follows the switch
+        {0x0301, 0, 0},  {0xFE0F, 0, 0},                    // non-spacing marks
+        {0x1160, 0, 0},  {0x11FF, 0, 0},  {0x1100, 2, 2},   // Hangul medial/final 0, initial wide
+        {0x4E00, 2, 2},  {0xFF21, 2, 2},  {0x1F600, 2, 2},  // wide and fullwidth
+        {0xFF61, 1, 1},  {0x05D0, 1, 1},  {0x00E9, 1, 2},   // halfwidth, neutral, ambiguous
+        {0x0007, 1, 1},  {0x200D, 1, 1},  {0x200B, 1, 1},   // controls and format characters
+        {0x20DD, 1, 1},  {0x0903, 1, 1},                    // enclosing and spacing marks
+        {0x1F1E6, 1, 1},                                    // regional indicator
+        {0xF87F, 0, 0},                                     // variant tag joins its character
+        {0x20000, 2, 2}, {0xE0100, 0, 0}, {0xE0001, 1, 1},  // planes 2 and 14
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Narrow), c.narrow) << std::hex << uint32_t(c.c);
