@@ -2,8 +2,11 @@
 // Unicode helpers on ICU: UTF-8 stepping, lenient UTF-8 to UTF-16 conversion, NFC, the display
 // width of a code point and the text cell, the one unit in which columns and text offsets meet.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -80,11 +83,37 @@ uint64_t TTUnicodeNormalizeNFC(const char16_t* characters, uint64_t length, char
 
 enum class TTAmbiguousWidth { Narrow, Wide };
 
+// ICU's property lookups cost more than the rest of a row write, so the widths of planes 0 to 3
+// (all but the rarest code points) are looked up once, 256 at a time, and kept: each entry packs
+// the narrow width in bits 0-1 and the wide one in bits 2-3. Pages are filled under the lock and
+// published by their ready flag, so any thread may read.
+struct TTUnicodeWidthTable {
+    static constexpr char32_t limit = 0x40000;
+    static constexpr unsigned pageBits = 8;
+    static constexpr unsigned pageSize = 1u << pageBits;
+    static constexpr size_t pageCount = limit >> pageBits;
+    std::mutex filling;
+    std::atomic<bool> ready[pageCount] = {};
+    uint8_t widths[pageCount][pageSize] = {};
+};
+extern TTUnicodeWidthTable TTUnicodeWidths;
+
+// The width rule below, filling the code point's page first (ICU alone beyond the table).
+int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguous);
+
 // Columns a code point takes: non-spacing marks 0; then by East Asian Width: neutral 1 (Hangul
 // medial vowels and final consonants U+1160..U+11FF 0), ambiguous 1 or 2 by the switch,
 // fullwidth and wide 2, halfwidth and narrow 1. Controls, format characters and spacing or
 // enclosing marks therefore take 1.
-int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous);
+inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
+    size_t page = character >> TTUnicodeWidthTable::pageBits;
+    if (character < TTUnicodeWidthTable::limit &&
+        TTUnicodeWidths.ready[page].load(std::memory_order_acquire)) {
+        uint8_t packed = TTUnicodeWidths.widths[page][character & (TTUnicodeWidthTable::pageSize - 1)];
+        return ambiguous == TTAmbiguousWidth::Wide ? packed >> 2 : packed & 3;
+    }
+    return TTUnicodeCharacterWidthFilling(character, ambiguous);
+}
 
 inline int TTUnicodeCharacterWidth(char32_t character, TTAmbiguousWidth ambiguous) {
     if (character >= 0x20 && character <= 0x7E) return 1;  // printable ASCII pays no lookup
