@@ -104,10 +104,9 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
 }
 
 uint64_t TTActiveTextStorage::widthOfString(const uint8_t* bytes, uint64_t length) const {
+    // With no limit on the columns every character fits: the fitted width is the whole width.
     uint64_t width = 0;
-    uint64_t offset = 0;
-    while (offset < length)
-        width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, offset)));
+    truncateLength(length, bytes, UINT64_MAX, &width);
     return width;
 }
 
