@@ -83,14 +83,16 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
     uint64_t total = 0;
     uint64_t offset = 0;
     while (offset < length) {
-        // A stretch of printable ASCII is taken at once, as far as the columns go.
-        uint64_t start = offset;
-        uint64_t stop = columnCount - total < length - offset ? offset + (columnCount - total) : length;
-        offset += TTUnicodePrintableASCIIPrefixLength(bytes + offset, stop - offset);
-        total += offset - start;
-        if (offset == length) break;
         uint8_t lead = bytes[offset];
-        if (lead >= 0x20 && lead <= 0x7E) break;  // printable ASCII past the last column
+        if (lead >= 0x20 && lead <= 0x7E) {
+            // A stretch of printable ASCII is taken at once, as far as the columns go.
+            if (total == columnCount) break;
+            uint64_t room = columnCount - total < length - offset ? columnCount - total : length - offset;
+            uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + offset, room);
+            offset += n;
+            total += n;
+            continue;
+        }
         uint64_t next = offset;
         // Never printable ASCII here: straight to the screen.
         auto w =
