@@ -93,16 +93,20 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
     uint64_t total = 0;
     uint64_t offset = 0;
     while (offset < length) {
-        // A stretch of printable ASCII is taken at once, as far as the columns go.
-        uint64_t start = offset;
-        uint64_t stop = columnCount - total < length - offset ? offset + (columnCount - total) : length;
-        while (offset < stop && bytes[offset] >= 0x20 && bytes[offset] <= 0x7E) ++offset;
-        total += offset - start;
-        if (offset == length) break;
         uint8_t lead = bytes[offset];
-        if (lead >= 0x20 && lead <= 0x7E) break;  // printable ASCII past the last column
+        if (lead >= 0x20 && lead <= 0x7E) {
+            // A stretch of printable ASCII is taken at once, as far as the columns go.
+            if (total == columnCount) break;
+            uint64_t room = columnCount - total < length - offset ? columnCount - total : length - offset;
+            uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + offset, room);
+            offset += n;
+            total += n;
+            continue;
+        }
         uint64_t next = offset;
-        auto w = static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, next)));
+        // Never printable ASCII here: straight to the screen.
+        auto w =
+            static_cast<uint64_t>(screen_->logicalWidthForCharacter(TTUnicodeNextUTF8(bytes, length, next)));
         if (w > 0 && total + w > columnCount) break;
         total += w;
         offset = next;
@@ -112,10 +116,9 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
 }
 
 uint64_t TTActiveTextStorage::widthOfString(const uint8_t* bytes, uint64_t length) const {
+    // With no limit on the columns every character fits: the fitted width is the whole width.
     uint64_t width = 0;
-    uint64_t offset = 0;
-    while (offset < length)
-        width += static_cast<uint64_t>(widthOfCharacter(TTUnicodeNextUTF8(bytes, length, offset)));
+    truncateLength(length, bytes, UINT64_MAX, &width);
     return width;
 }
 

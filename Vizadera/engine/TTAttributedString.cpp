@@ -160,7 +160,16 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
 void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
                                               const TTVT100Attributes& attributes, uint64_t column) {
     if (length == 0 || !bytes) return;
-    advanceInsertionPointToColumn(column, true);
+    if (column == width_) {
+        // The end of the text (after any marks there): where a walk to this column would stop.
+        uint64_t count = chars_->count;
+        insertionColumn_ = column;
+        insertionCharOffset_ = insertionRunOffset_ = count;
+        insertionRunIndex_ = runCount();
+        walk_ = {column, count, insertionRunIndex_, count};
+    } else {
+        advanceInsertionPointToColumn(column, true);
+    }
     uint64_t plain = plainPrefix_;
     uint64_t offset = insertionCharOffset_;
     uint64_t index = insertionRunIndex_;
@@ -184,53 +193,137 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
         }
     } else {
         uint64_t before = runCount();
-        uint64_t lastStart = before > 0 ? chars_->count - runAt(before - 1)->length : 0;
-        TTAttributeRunAppend(runs_.get(), length, attributes);
-        // Merged into the last run, which now reaches past the remembered offset.
-        if (runCount() == before && walk_.runIndex == before) {
-            walk_.runIndex = before - 1;
-            walk_.runStart = lastStart;
+        TTAttributeRun* last = before > 0 ? runAt(before - 1) : nullptr;
+        if (last && TTAttributesMerge(last->attributes, attributes)) {
+            // Merged into the last run, which now reaches past the remembered offset.
+            if (walk_.runIndex == before) {
+                walk_.runIndex = before - 1;
+                walk_.runStart = chars_->count - last->length;
+            }
+            last->length += length;
+        } else {
+            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {length, attributes};
         }
     }
     forgetWalk(offset);
-    std::memcpy(TTBufferInsertObjectsAtIndex(chars_.get(), length, offset), bytes, length);
+    void* target = offset == chars_->count ? TTBufferAppendObjects(chars_.get(), length)
+                                           : TTBufferInsertObjectsAtIndex(chars_.get(), length, offset);
+    std::memcpy(target, bytes, length);
     width_ += width;
     // Plain bytes inserted inside the plain prefix keep it plain, moved right by them.
-    auto isPlain = [](uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; };
-    if (offset <= plain && std::all_of(bytes, bytes + length, isPlain)) plainPrefix_ = plain + length;
+    if (offset <= plain && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)
+        plainPrefix_ = plain + length;
 }
 
 void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
                                                  const TTVT100Attributes& attributes, uint64_t column) {
     if (length == 0 || !bytes) return;
+    // With no columns, or at or past the end of the text, nothing is replaced: the write is an
+    // insertion. (A row holding only marks with no base has width 0, and a write at column 0
+    // replaces them.)
+    if (width == 0 || (column >= width_ && (column > 0 || chars_->count == 0))) {
+        insertUTF8Characters(bytes, length, width, attributes, column);
+        return;
+    }
     uint64_t plain = plainPrefix_;
-    deleteCharactersInColumnRange(TTMakeRange(column, width));
+    if (width < plain && column < plain - width) {
+        // Inside the plain prefix column c is byte c, and the byte after the range starts a cell.
+        ColumnSpan span{column, column, column + width, column, column + width, 0, 0};
+        findRun(column, span.runIndex, span.runStart);
+        if (replaceInRun(span, bytes, length, width, attributes)) return;
+    }
+    ColumnSpan span = locateColumns(TTMakeRange(column, width));
+    if (replaceInRun(span, bytes, length, width, attributes)) return;
+    removeColumnSpan(span);
     // Inside the plain prefix those columns were exactly their bytes: the rest of it moved left.
     if (width <= plain && column < plain - width) plainPrefix_ = plain - width;
     insertUTF8Characters(bytes, length, width, attributes, column);
 }
 
-void TTAttributedString::deleteCharactersInColumnRange(TTRange columns) {
-    if (columns.length == 0) return;
+// Text replacing bytes of one run whose attributes it merges with: deleting then inserting would
+// shrink or remove the run, then grow or restore it, so where that is sure to end with the same
+// runs the bytes are replaced where they are (one move of the rest of the row at most).
+bool TTAttributedString::replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length,
+                                      uint64_t width, const TTVT100Attributes& attributes) {
+    uint64_t index = span.runIndex;
+    if (span.startColumn != span.column || index >= runCount()) return false;
+    TTAttributeRun* run = runAt(index);
+    uint64_t runEnd = span.runStart + run->length;
+    if (runEnd < span.end || !TTAttributesMerge(attributes, run->attributes)) return false;
+    bool atRunStart = span.runStart == span.start;
+    // Where the insertion finds the run after the deletion: this one, or the end of the row.
+    bool cutBack = runEnd == span.end && !atRunStart;
+    // An empty run just before it would go with the deletion.
+    if (atRunStart && index > 0 && runAt(index - 1)->length == 0) return false;
+    if (runEnd == span.end) {
+        bool last = index + 1 == runCount();
+        if (!atRunStart) {
+            // The run is cut back to the start, and the text, at the end of the row, merges into it.
+            if (!last) return false;
+        } else if (!last) {
+            // The run goes; the text comes back as a run of its own before the next one, unless it
+            // merges into that one.
+            const TTAttributeRun* next = runAt(index + 1);
+            if (next->length == 0 || TTAttributesMerge(attributes, next->attributes)) return false;
+        } else if (index > 0 && TTAttributesMerge(runAt(index - 1)->attributes, attributes)) {
+            return false;  // the text, now at the end of the row, would merge into the run before
+        }
+    }
+
+    uint64_t replaced = span.end - span.start;
+    uint64_t plain = plainPrefix_;
+    forgetWalk(span.start);
+    if (length > replaced) {
+        TTBufferInsertObjectsAtIndex(chars_.get(), length - replaced, span.end);
+    } else if (length < replaced) {
+        TTBufferRemoveObjectsInRange(chars_.get(), TTMakeRange(span.start + length, replaced - length));
+    }
+    std::memcpy(chars_->bytes + span.start, bytes, length);
+    run->length = run->length - replaced + length;
+    width_ = width_ - (span.endColumn - span.startColumn) + width;
+    // Plain bytes over as many others keep the plain prefix as it was.
+    if (length == replaced && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)
+        plainPrefix_ = plain;
+    insertionColumn_ = span.startColumn;
+    insertionCharOffset_ = span.start;
+    insertionRunIndex_ = cutBack ? index + 1 : index;
+    insertionRunOffset_ = cutBack ? span.start : span.runStart;
+    walk_ = {span.startColumn, span.start, index, span.runStart};
+    return true;
+}
+
+TTAttributedString::ColumnSpan TTAttributedString::locateColumns(TTRange columns) {
     uint64_t endColumn = columns.length > UINT64_MAX - columns.location ? UINT64_MAX : columns.end();
     advanceInsertionPointToColumn(columns.location, false);
     // Zero-width code points with no base sit ahead of column 0: a deletion from column 0 takes
     // them with it, so erasing the start of a row leaves no stray mark.
     if (columns.location == 0) insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
-    uint64_t start = insertionCharOffset_;
-    uint64_t startColumn = insertionColumn_;
-    uint64_t startRunIndex = insertionRunIndex_;
-    uint64_t startRunOffset = insertionRunOffset_;
+    ColumnSpan span;
+    span.column = columns.location;
+    span.start = insertionCharOffset_;
+    span.startColumn = insertionColumn_;
+    span.runIndex = insertionRunIndex_;
+    span.runStart = insertionRunOffset_;
     advanceInsertionPointToColumn(endColumn, false);
-    uint64_t end = insertionCharOffset_;
-    width_ -= insertionColumn_ - startColumn;
-    removeBytes(start, end);
+    span.end = insertionCharOffset_;
+    span.endColumn = insertionColumn_;
+    return span;
+}
+
+void TTAttributedString::removeColumnSpan(const ColumnSpan& span) {
+    width_ -= span.endColumn - span.startColumn;
+    removeBytes(span.start, span.end);
     // The start of the deletion stays a valid insertion point (the runs before it are untouched).
-    insertionColumn_ = startColumn;
-    insertionCharOffset_ = start;
-    insertionRunIndex_ = startRunIndex;
-    insertionRunOffset_ = startRunOffset;
-    walk_ = {startColumn, start, startRunIndex, startRunOffset};
+    insertionColumn_ = span.startColumn;
+    insertionCharOffset_ = span.start;
+    insertionRunIndex_ = span.runIndex;
+    insertionRunOffset_ = span.runStart;
+    walk_ = {span.startColumn, span.start, span.runIndex, span.runStart};
+}
+
+void TTAttributedString::deleteCharactersInColumnRange(TTRange columns) {
+    if (columns.length == 0) return;
+    removeColumnSpan(locateColumns(columns));
 }
 
 void TTAttributedString::deleteAllCharacters() {

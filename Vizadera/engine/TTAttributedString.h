@@ -81,6 +81,22 @@ private:
     // Removes bytes [start, end): runs inside go, runs partly covered shrink.
     void removeBytes(uint64_t start, uint64_t end);
     void splitWideCell(uint64_t start, uint64_t end);
+    // Where a column range lies in the bytes, found as a deletion of it would (splitting wide
+    // cells cut at either end): the byte range, the columns it covers, and the run at its start.
+    struct ColumnSpan {
+        uint64_t column = 0;  // the range's first column as asked
+        uint64_t start = 0;
+        uint64_t end = 0;
+        uint64_t startColumn = 0;
+        uint64_t endColumn = 0;
+        uint64_t runIndex = 0;
+        uint64_t runStart = 0;
+    };
+    ColumnSpan locateColumns(TTRange columns);
+    void removeColumnSpan(const ColumnSpan& span);
+    // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
+    bool replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length, uint64_t width,
+                      const TTVT100Attributes& attributes);
     // The text before a change at this byte is unchanged: the remembered walk stays good up to it.
     void forgetWalk(uint64_t changedOffset) const {
         if (changedOffset < walk_.offset) walk_ = {};

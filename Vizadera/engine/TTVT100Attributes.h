@@ -2,6 +2,7 @@
 // Attributes of screen text and the runs that carry them over UTF-8 bytes.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 struct TTBuffer;
@@ -50,7 +51,12 @@ static_assert(sizeof(TTAttributeRun) == 32);
 // Runs merge exactly when their attributes are equal and they are not both tab runs, so that
 // each tab keeps a run of its own.
 inline bool TTAttributesMerge(const TTVT100Attributes& a, const TTVT100Attributes& b) {
-    return a == b && !a.tab;
+    // The flag fields fill their word: comparing the three words compares every field at once.
+    uint64_t x[3];
+    uint64_t y[3];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0 && !a.tab;
 }
 
 // Appends a run of the given length to a run buffer, merging it into the last run when the rule

@@ -95,6 +95,7 @@ void TTVT100Emulator::observeValueForKeyPath(const std::string& keyPath, TTObjec
     } else if (context == &linewrapContext) {
         _modes.autoWrap = !change.newValue.isNull() && change.newValue.boolValue();
     } else if (context == &rowCountContext) {
+        _rowCountKnown = false;
         // An active region stays, unless the screen no longer holds it: a region below the last
         // row would never scroll again, and output would pile up on the bottom row.
         const uint64_t rows = _screen->rowCount();
@@ -114,7 +115,7 @@ void TTVT100Emulator::refreshColumnCount() {
     const uint64_t columns = _screen->columnCount();
     _columnCount = std::max<uint64_t>(1, columns);
     _screenHasColumns = columns > 0;
-    _cursorKnown = false;
+    forgetScreenState();
 }
 
 void TTVT100Emulator::softReset() {
@@ -150,6 +151,7 @@ void TTVT100Emulator::softReset() {
     for (uint32_t set = 0; set < 4; ++set) loadTranslationVector(nullptr, set);
     loadTranslationVector(&TTVT52GraphicsVector(), 4);
     _currentCharSet = _savedCharSet = _selectedCharSet = _shiftCharSet = 0;
+    _pendingLastRun = nullptr;
     _lastPrintedCharacter[0] = 0x20;
     _lastPrintedLength = 1;
     _lastPrintedCustom = false;
@@ -205,26 +207,21 @@ void TTVT100Emulator::restoreCursorState() {
 
 // --- Cursor and region ---------------------------------------------------------------------------
 
-void TTVT100Emulator::setCursorRow(uint64_t row, uint64_t screenRows) {
-    if (_modes.scrollRegionOrigin) {
-        if (row == 0 || row > _scrollRange.length) return;
-        row = row + _scrollRange.location - 1;
-    } else if (row == 0) {
-        row = 1;
-    }
-    _screen->setCursorLine(std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1));
-}
-
 uint64_t TTVT100Emulator::rowCount() const {
     return _modes.scrollRegionOrigin ? _scrollRange.length : _screen->rowCount();
 }
 
 void TTVT100Emulator::advanceCursorRow() {
-    const uint64_t line = _screen->cursorLine();
+    if (!_cursorKnown) {
+        _knownCursor = _screen->cursorPosition();
+        _cursorKnown = true;
+    }
+    const uint64_t line = _knownCursor.line;
     if (line + 1 == _scrollRange.location + _scrollRange.length - 1) {
         shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, 1);
+        _cursorKnown = false;
     } else {
-        setCursorRow(rowForLine(line) + 1);
+        setCursorRow(rowForLine(line) + 1, screenRowCount());
     }
     _isCursorInMargin = false;
 }

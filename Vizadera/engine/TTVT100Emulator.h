@@ -14,6 +14,7 @@
 // Main thread only. Bytes from the child never throw and never assert: a sequence that makes no
 // sense is cancelled or ignored, counts are clamped.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -118,8 +119,12 @@ public:
     uint64_t rowCount() const;
     uint64_t cursorColumn() const { return _screen->cursorColumn() + 1; }
     void setCursorColumn(uint64_t column) {
-        _screen->setCursorColumn(column == 0 ? 0 : column - 1);
+        const uint64_t screenColumn = column == 0 ? 0 : column - 1;
+        _screen->setCursorColumn(screenColumn);
         _isCursorInMargin = false;
+        // A column inside the screen is taken as given.
+        _knownCursor.column = screenColumn;
+        if (screenColumn >= _columnCount || !_screenHasColumns) _cursorKnown = false;
     }
     void setColumnCount(uint64_t columns);
     void setScrollRange(TTRange range);
@@ -171,6 +176,8 @@ private:
     void printTranslated(uint8_t byte);
     // Writes text at the cursor as printed text is written, and places the cursor after it.
     void writeText(const uint8_t* bytes, size_t length);
+    // writeText, inlined into the printing paths of the dispatch.
+    void writeRun(const uint8_t* bytes, size_t length);
     TTDisplayPosition writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at);
     void handlePendingWrap();
     // Places the cursor after text written from the cursor on the given line.
@@ -271,26 +278,79 @@ private:
         }
         return line + 1;
     }
-    // setCursorRow on a screen of the given row count.
-    void setCursorRow(uint64_t row, uint64_t screenRows);
+    bool screenAutoWrap() {
+        if (!_autoWrapKnown) {
+            _screenAutoWrap = _screen->autoWrap();
+            _autoWrapKnown = true;
+        }
+        return _screenAutoWrap;
+    }
+    uint64_t screenRowCount() {
+        if (!_rowCountKnown) {
+            _screenRowCount = _screen->rowCount();
+            _rowCountKnown = true;
+        }
+        return _screenRowCount;
+    }
+    void forgetScreenState() { _cursorKnown = _autoWrapKnown = _rowCountKnown = false; }
+    // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
+    // the region in origin mode).
+    bool setCursorRow(uint64_t row, uint64_t screenRows) {
+        if (_modes.scrollRegionOrigin) {
+            if (row == 0 || row > _scrollRange.length) return false;
+            row = row + _scrollRange.location - 1;
+        } else if (row == 0) {
+            row = 1;
+        }
+        const uint64_t line = std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1);
+        _screen->setCursorLine(line);
+        _knownCursor.line = line;
+        if (screenRows == 0) _cursorKnown = false;
+        return true;
+    }
 
     // The last printed character, whole (a multi-byte or translated one too), for REP.
     void rememberLastCharacter(const uint8_t* bytes, size_t length, bool custom) {
-        const uint8_t last = bytes[length - 1];
-        if (last >= 0x20 && last < 0x7F) {
-            // Printable ASCII takes no marks after it: it is the whole character.
-            _lastPrintedCharacter[0] = last;
-            _lastPrintedLength = 1;
-            _lastPrintedCustom = custom;
+        if (rememberLastASCIICharacter(bytes, length, custom)) return;
+        rememberLastCharacterSlowly(bytes, length, custom);
+    }
+    // The same for text of the chunk being decoded. A run longer than the character can be
+    // ends in a character of its own, whatever came before: it is taken only when the
+    // character is needed (settleLastCharacter), or when the chunk ends. Most runs are
+    // followed by another before that.
+    void rememberLastCharacterOfChunk(const uint8_t* bytes, size_t length) {
+        if (rememberLastASCIICharacter(bytes, length, false)) return;
+        if (length > _lastPrintedCharacter.size()) {
+            _pendingLastRun = bytes;
+            _pendingLastRunLength = length;
+            _lastPrintedCustom = false;
             _lastPrintedAttributes = _currentAttributes;
             return;
         }
-        rememberLastCharacterSlowly(bytes, length, custom);
+        rememberLastCharacterSlowly(bytes, length, false);
+    }
+    bool rememberLastASCIICharacter(const uint8_t* bytes, size_t length, bool custom) {
+        const uint8_t last = bytes[length - 1];
+        if (last < 0x20 || last >= 0x7F) return false;
+        // Printable ASCII takes no marks after it: it is the whole character.
+        _pendingLastRun = nullptr;
+        _lastPrintedCharacter[0] = last;
+        _lastPrintedLength = 1;
+        _lastPrintedCustom = custom;
+        _lastPrintedAttributes = _currentAttributes;
+        return true;
     }
     void rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom);
+    void settleLastCharacter() {
+        if (_pendingLastRun) settleLastCharacterSlowly();
+    }
+    void settleLastCharacterSlowly();
     // Where the last character (a base with its combining marks) of UTF-8 text starts, and the
     // columns of its base.
     size_t lastCharacterStart(const uint8_t* bytes, size_t length, int* width) const;
+    // Takes the combining marks off the start of a run (of text starting with a byte from 0x80
+    // up) that are not written with it: joined to the character at the margin, or dropped.
+    void stripLeadingMarks(const uint8_t*& run, size_t& length);
     // The bytes of zero-width characters at the start of text.
     size_t leadingMarksLength(const uint8_t* bytes, size_t length) const;
     // Joins combining marks to the character in the last column (see _marksJoinLastCharacter).
@@ -332,6 +392,9 @@ private:
     TTIndexSet _tabStops;
     std::array<uint8_t, 32> _lastPrintedCharacter{};  // with its combining marks
     uint8_t _lastPrintedLength = 0;
+    // A run of the chunk whose last character is still to be taken into _lastPrintedCharacter.
+    const uint8_t* _pendingLastRun = nullptr;
+    size_t _pendingLastRunLength = 0;
     bool _lastPrintedCustom = false;
     TTVT100Attributes _lastPrintedAttributes;
     // The last print ended at the right margin and nothing else happened since: combining marks
@@ -355,5 +418,11 @@ private:
     // other action or the end of the chunk. Saves asking the screen before each run of text.
     TTDisplayPosition _knownCursor;
     bool _cursorKnown = false;
+    // The screen's auto-wrap setting, likewise kept while only text, CR, LF, CUP and SGR run.
+    bool _screenAutoWrap = false;
+    bool _autoWrapKnown = false;
+    // And its row count.
+    uint64_t _screenRowCount = 0;
+    bool _rowCountKnown = false;
     bool _observingScreen = false;
 };

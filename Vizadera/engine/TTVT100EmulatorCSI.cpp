@@ -114,10 +114,12 @@ void TTVT100Emulator::cursorPosition() {
     const int32_t c = parameter(1);
     const uint64_t row = r <= 0 ? 1 : static_cast<uint64_t>(r);
     const uint64_t column = c <= 0 ? 1 : static_cast<uint64_t>(c);
-    const uint64_t screenRows = _screen->rowCount();
+    const uint64_t screenRows = screenRowCount();
     const uint64_t rows = _modes.scrollRegionOrigin ? _scrollRange.length : screenRows;
-    setCursorRow(clampTo(row, 1, std::max<uint64_t>(1, rows)), screenRows);
+    const bool moved = setCursorRow(clampTo(row, 1, std::max<uint64_t>(1, rows)), screenRows);
     setCursorColumn(clampTo(column, 1, _columnCount));
+    // Both coordinates were set inside the screen.
+    _cursorKnown = moved && screenRows > 0 && _screenHasColumns;
 }
 
 void TTVT100Emulator::cursorNextLine() {

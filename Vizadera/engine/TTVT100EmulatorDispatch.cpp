@@ -34,11 +34,61 @@ inline size_t continuationsAt(const uint8_t* bytes, size_t i, size_t length) {
     return n;
 }
 
+// TTUnicodeNextUTF8 with the well-formed sequences of two to four bytes decoded here.
+inline char32_t nextCodePoint(const uint8_t* bytes, uint64_t length, uint64_t& offset) {
+    const uint8_t lead = bytes[offset];
+    if (lead < 0x80) {
+        ++offset;
+        return lead;
+    }
+    const uint64_t left = length - offset;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left >= 2 && TTUnicodeIsUTF8ContinuationByte(bytes[offset + 1])) {
+            const char32_t c = (char32_t(lead & 0x1F) << 6) | (bytes[offset + 1] & 0x3F);
+            offset += 2;
+            return c;
+        }
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+        const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+        if (left >= 3 && bytes[offset + 1] >= low && bytes[offset + 1] <= high &&
+            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 2])) {
+            const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[offset + 1] & 0x3F) << 6) |
+                               (bytes[offset + 2] & 0x3F);
+            offset += 3;
+            return c;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+        const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (left >= 4 && bytes[offset + 1] >= low && bytes[offset + 1] <= high &&
+            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 2]) &&
+            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 3])) {
+            const char32_t c = (char32_t(lead & 0x07) << 18) | (char32_t(bytes[offset + 1] & 0x3F) << 12) |
+                               (char32_t(bytes[offset + 2] & 0x3F) << 6) | (bytes[offset + 3] & 0x3F);
+            offset += 4;
+            return c;
+        }
+    }
+    return TTUnicodeNextUTF8Slow(bytes, length, offset);
+}
+
 // The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F).
 inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
 #if defined(__SSE2__)
     const __m128i controls = _mm_set1_epi8(0x1F);
     const __m128i del = _mm_set1_epi8(0x7F);
+    // Lines of text are long: 32 bytes a step while they last.
+    while (i + 32 <= length) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+        const __m128i stopX = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+        const __m128i stopY = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(y, controls), y), _mm_cmpeq_epi8(y, del));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stopX)) |
+                              (static_cast<unsigned>(_mm_movemask_epi8(stopY)) << 16);
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 32;
+    }
     while (i + 16 <= length) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         // A byte below 0x20 is its own minimum with 0x1F.
@@ -74,11 +124,11 @@ std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
 
 void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     if (data.empty()) return;
-    refreshColumnCount();
-    // Anything may have moved the cursor between chunks.
-    _cursorKnown = false;
     TTNotificationCenter& center = TTNotificationCenter::defaultCenter();
     center.post(TTEmulatorWillDecodeData, this);
+    refreshColumnCount();
+    // Anything may have changed the screen between chunks.
+    forgetScreenState();
     const uint8_t* bytes = data.data();
     const size_t length = data.size();
     size_t i = 0;
@@ -96,14 +146,20 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         const uint8_t action = TTVT100Action(*table, byte);
         if (action == TTActionPrint) {
             // Text needs none of the bookkeeping of the other actions.
-            if (byte < 0x80 && table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
-                // The hot path: ASCII first (so no marks to join) in the ground state, every byte
-                // as it is. All but the C0 controls and DEL print there.
+            if (table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
+                // The hot path: the ground state, every byte as it is. All but the C0 controls
+                // and DEL print there.
                 const size_t j = groundRunEnd(bytes, i + 1, length);
-                _state = j < length ? TTVT100Action(*table, bytes[j]) : uint8_t{TTActionPrint};
-                handlePendingWrap();
-                writeText(bytes + i, j - i);
-                rememberLastCharacter(bytes + i, j - i, false);
+                // (What follows sets the state before anything reads it.)
+                _state = TTActionPrint;
+                const uint8_t* run = bytes + i;
+                size_t runLength = j - i;
+                if (byte >= 0x80) stripLeadingMarks(run, runLength);
+                if (runLength > 0) {
+                    if (_isCursorInMargin) handlePendingWrap();
+                    writeRun(run, runLength);
+                    rememberLastCharacterOfChunk(run, runLength);
+                }
                 i = j;
             } else {
                 _state = action;
@@ -119,6 +175,17 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             _state = action;
             ++i;
             continue;
+        } else if (action == 12) {
+            // CR and LF as performAction does them, keeping what is known of the cursor.
+            _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+            _state = action;
+            carriageReturn();
+            ++i;
+        } else if (action == 11) {
+            _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+            _state = action;
+            lineFeed();
+            ++i;
         } else if (action == 3 && i + 1 < length && bytes[i + 1] == '[') {
             // ESC [ as one step: the escape table sends "[" to the CSI action, always.
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
@@ -133,7 +200,6 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                     ++i;
                 } else if (final == 'H') {
                     _state = 27;
-                    _cursorKnown = false;
                     cursorPosition();
                     returnToGround();
                     ++i;
@@ -145,6 +211,8 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         }
         table = _stateTable;
     }
+    settleLastCharacter();  // the chunk is the caller's
+    forgetScreenState();    // others may change the screen before the next chunk
     center.post(TTEmulatorDidDecodeData, this);
 }
 
@@ -158,7 +226,8 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
         default:
             break;
     }
-    _cursorKnown = false;
+    forgetScreenState();
+    settleLastCharacter();  // REP and the rest may need it
 
     if (action != 8) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     const bool fromEscape = _stateTable == &TTVT100StateTable(TTVT100State::Escape);
@@ -436,6 +505,8 @@ size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size
             break;  // 2, 60 and anything unknown cancel
     }
     if (toGround) returnToGround();
+    // The action may have changed the screen in ways the decoder does not follow.
+    forgetScreenState();
     // A character the action ignored or cancelled goes whole.
     return 1 + continuationsAt(bytes, i, length);
 }
@@ -510,20 +581,15 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
 
     const uint8_t* run = translated ? _translatedRun.data() : bytes + i;
     size_t runLength = j - i;
-    if (runLength > 0 && run[0] >= 0x80) {
-        // Marks split from their base by a chunk boundary still join it, also at the margin;
-        // marks with no base of theirs go, as they would have in one write with their base.
-        const size_t marks = leadingMarksLength(run, runLength);
-        if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
-            if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
-            run += marks;
-            runLength -= marks;
-        }
-    }
+    if (runLength > 0 && run[0] >= 0x80) stripLeadingMarks(run, runLength);
     if (runLength > 0) {
         handlePendingWrap();
-        writeText(run, runLength);
-        rememberLastCharacter(run, runLength, false);
+        writeRun(run, runLength);
+        if (translated) {
+            rememberLastCharacter(run, runLength, false);
+        } else {
+            rememberLastCharacterOfChunk(run, runLength);
+        }
     }
     if (singleShift && _state != TTActionPrintTranslated) {
         _currentCharSet = rememberedSet;
@@ -550,18 +616,20 @@ void TTVT100Emulator::printTranslated(uint8_t byte) {
 }
 
 void TTVT100Emulator::handlePendingWrap() {
-    if (_isCursorInMargin && _screen->autoWrap()) {
-        _cursorKnown = false;
+    if (_isCursorInMargin && screenAutoWrap()) {
         advanceCursorRow();
         _screen->setCursorRowWrapped(true);
         setCursorColumn(1);
+        _cursorKnown = false;
     }
 }
 
-void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) {
+void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) { writeRun(bytes, length); }
+
+[[gnu::always_inline]] inline void TTVT100Emulator::writeRun(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
     const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
-    if (!_screen->autoWrap()) {
+    if (!screenAutoWrap()) {
         placeCursor(writeWithoutWrapping(bytes, length, at), at.line);
         return;
     }
@@ -620,7 +688,8 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
     return {at.line, columns};
 }
 
-void TTVT100Emulator::placeCursor(TTDisplayPosition position, uint64_t cursorLine) {
+[[gnu::always_inline]] inline void TTVT100Emulator::placeCursor(TTDisplayPosition position,
+                                                                 uint64_t cursorLine) {
     const uint64_t c = _columnCount;
     _marksJoinLastCharacter = position.column >= c;
     _lastPrintEndedAtCursor = true;
@@ -643,7 +712,23 @@ void TTVT100Emulator::placeCursor(TTDisplayPosition position, uint64_t cursorLin
     }
 }
 
+void TTVT100Emulator::settleLastCharacterSlowly() {
+    const uint8_t* bytes = _pendingLastRun;
+    const size_t length = _pendingLastRunLength;
+    _pendingLastRun = nullptr;
+    // Longer than the character can be, so never marks to add to the one before (see below).
+    int width = 0;
+    size_t start = lastCharacterStart(bytes, length, &width);
+    if (length - start > _lastPrintedCharacter.size()) {
+        start = length - _lastPrintedCharacter.size();
+        while (start < length && TTUnicodeIsUTF8ContinuationByte(bytes[start])) ++start;
+    }
+    std::memcpy(_lastPrintedCharacter.data(), bytes + start, length - start);
+    _lastPrintedLength = static_cast<uint8_t>(length - start);
+}
+
 void TTVT100Emulator::rememberLastCharacterSlowly(const uint8_t* bytes, size_t length, bool custom) {
+    settleLastCharacter();  // marks alone join it
     int width = 0;
     size_t start = lastCharacterStart(bytes, length, &width);
     if (width == 0 && _lastPrintedLength + length <= _lastPrintedCharacter.size()) {
@@ -674,18 +759,29 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
         size_t c = start - 1;
         while (c > 0 && start - c < 6 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
         uint64_t offset = c;
-        const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
+        const char32_t ch = nextCodePoint(bytes, start, offset);
         *width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
         start = c;
     }
     return start;
 }
 
+void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
+    // Marks split from their base by a chunk boundary still join it, also at the margin; marks
+    // with no base of theirs go, as they would have in one write with their base.
+    const size_t marks = leadingMarksLength(run, length);
+    if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
+        if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
+        run += marks;
+        length -= marks;
+    }
+}
+
 size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) const {
     uint64_t offset = 0;
     while (offset < length && bytes[offset] >= 0x80) {
         uint64_t next = offset;
-        const char32_t ch = TTUnicodeNextUTF8(bytes, length, next);
+        const char32_t ch = nextCodePoint(bytes, length, next);
         if (_screen->logicalWidthForCharacter(ch) != 0) break;
         offset = next;
     }
@@ -693,6 +789,7 @@ size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) 
 }
 
 void TTVT100Emulator::joinMarksToLastCharacter(const uint8_t* marks, size_t length) {
+    settleLastCharacter();
     if (_lastPrintedLength == 0 || _lastPrintedLength + length > _lastPrintedCharacter.size()) return;
     _cursorKnown = false;
     int width = 0;
@@ -733,23 +830,25 @@ size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, siz
 #if defined(__SSE2__)
     // Parameters that end within the next 16 bytes, each of at most 8 digits, are read without a
     // branch per byte; anything else (and what is left when the slots run out) goes byte by byte.
-    if (i + 16 <= length) {
-        alignas(16) uint8_t block[24] = {};
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+    // (24 bytes at hand, so that every 8-byte window of the block lies in the chunk.)
+    if (i + 24 <= length && (bytes[i] == ';' || static_cast<uint8_t>(bytes[i] - '0') <= 9)) {
+        const uint8_t* const block = bytes + i;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
         const unsigned digits =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
         const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));
         if (end < 16) {
+            // At most 15 separators: the slots cannot run out here.
+            unsigned separatorsLeft = separators & ((1u << end) - 1);
             unsigned at = 0;
             for (;;) {
-                const unsigned following = separators & ((1u << end) - 1) & ~((1u << at) - 1);
-                const unsigned segmentEnd = following != 0 ? static_cast<unsigned>(__builtin_ctz(following)) : end;
+                const unsigned segmentEnd =
+                    separatorsLeft != 0 ? static_cast<unsigned>(__builtin_ctz(separatorsLeft)) : end;
                 const unsigned k = segmentEnd - at;
-                if (k > 8) break;  // may overflow: byte by byte
-                if (k > 0) {
+                if (k > 8) break;  // may overflow: byte by byte from the start of this one
+                if (k > 4) {
                     uint64_t v;
                     std::memcpy(&v, block + at, 8);
                     v <<= 8 * (8 - k);  // the digits at the top, zeros before them
@@ -757,17 +856,23 @@ size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, siz
                     v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
                     v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
                     value = static_cast<int64_t>(v);
-                    last = 16;
+                } else if (k > 0) {
+                    uint32_t v;
+                    std::memcpy(&v, block + at, 4);
+                    v <<= 8 * (4 - k);
+                    v = ((v & 0x0F0F0F0Fu) * 2561) >> 8;
+                    v = ((v & 0x00FF00FFu) * 6553601) >> 16;
+                    value = static_cast<int64_t>(v & 0xFFFF);
                 }
                 at = segmentEnd;
-                if (segmentEnd == end) break;
-                if (count >= kMaxParameters) break;  // the rest joins the last slot
+                if (separatorsLeft == 0) break;
+                separatorsLeft &= separatorsLeft - 1;
                 *slot = static_cast<int32_t>(value);
                 slot = &_params[count++];
                 value = kAbsent;
-                last = 17;
                 ++at;
             }
+            if (at > 0) last = block[at - 1] == ';' ? 17 : 16;
             i += at;
         }
     }

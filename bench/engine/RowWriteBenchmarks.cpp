@@ -1,11 +1,17 @@
-// Row writes: how many bytes per second a screen row takes in, for plain ASCII text and for
-// text whose attributes change at every character.
+// Row writes: how many bytes per second a screen row takes in, for plain ASCII text, text whose
+// attributes change at every character or word, words overwritten at random places, and CJK
+// text with emoji and combining marks written through the active area (fitting and widths).
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
+#include "Vizadera/engine/TTActiveTextStorage.h"
 #include "Vizadera/engine/TTAttributedString.h"
+#include "Vizadera/engine/TTStorageScreen.h"
+#include "host/foundation/TTUnicode.h"
 
 namespace {
 
@@ -66,6 +72,102 @@ void RowWriteWide(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(RowWriteWide);
+
+// Cursor addressing: a short word at a random column of a full 200-column row.
+void RowOverwriteWordAtRandomColumn(benchmark::State& state) {
+    TTAttributedString row(nullptr);
+    std::string line;
+    while (line.size() < 200) line += "lorem ipsum dolor sit amet ";
+    line.resize(200);
+    row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(line.data()), line.size(), line.size(),
+                                TTVT100DefaultAttributes, 0);
+    std::mt19937 random(1);
+    std::vector<uint64_t> columns(1024);
+    for (uint64_t& c : columns) c = random() % 195;
+    const auto* word = reinterpret_cast<const uint8_t*>("dolor");
+    uint64_t i = 0;
+    for (auto _ : state) {
+        row.overwriteUTF8Characters(word, 5, 5, TTVT100DefaultAttributes, columns[i++ % columns.size()]);
+        benchmark::DoNotOptimize(row.width());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 5));
+}
+BENCHMARK(RowOverwriteWordAtRandomColumn);
+
+// A word per colour (256-colour codes) and a space in the default colour, along an 80-column row.
+void RowWriteWordPerColour(benchmark::State& state) {
+    TTAttributedString row(nullptr);
+    const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "elit", "sed"};
+    TTVT100Attributes colours[7];
+    for (uint64_t i = 0; i < 7; ++i) colours[i].ansiForegroundColor = TTANSIColorExtendedBase + 37 * i;
+    uint64_t written = 0;
+    for (auto _ : state) {
+        uint64_t column = 0;
+        for (uint64_t w = 0; column < 72; ++w) {
+            const char* word = words[w % 8];
+            uint64_t n = std::char_traits<char>::length(word);
+            row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(word), n, n, colours[w % 7], column);
+            row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(" "), 1, 1, TTVT100DefaultAttributes,
+                                        column + n);
+            column += n + 1;
+            written += n + 1;
+        }
+        row.deleteAllCharacters();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(written));
+}
+BENCHMARK(RowWriteWordPerColour);
+
+class WidthScreen : public TTStorageScreen {
+public:
+    int logicalWidthForCharacter(char32_t c) const override {
+        return TTUnicodeCharacterWidthSlow(c, TTAmbiguousWidth::Narrow);
+    }
+    bool isEastAsianAmbiguousWide() const override { return false; }
+    uint64_t columnCount() const override { return 200; }
+    TTRange scrollRange() const override { return {0, 0}; }
+    bool isAlternateScreenActive() const override { return false; }
+    TTScrollbackTextStorage* scrollbackStorage() override { return nullptr; }
+    void markRowAsDirty(uint64_t) override {}
+    void markLinesInRangeAsDirty(TTRange) override {}
+    void setIsBlitSafe(bool) override {}
+    void truncateUnicharOffsetCacheAtLine(uint64_t) override {}
+};
+
+// CJK lines with emoji and combining marks written at the start of emptied rows of a 200-column
+// area: the fitting prefix, its width and the row write.
+void StorageWriteCJKLines(benchmark::State& state) {
+    WidthScreen screen;
+    auto active = TTActiveTextStorage::create(&screen, 200, 50);
+    std::mt19937 random(2);
+    std::vector<std::string> lines(64);
+    for (std::string& line : lines) {
+        uint64_t count = 10 + random() % 51;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t r = random() % 10;
+            if (r == 0) {
+                line += TTUnicodeUTF8FromUTF16(
+                    std::u16string{char16_t(0xD83D), char16_t(0xDE00 + random() % 64)});
+            } else if (r == 1) {
+                line += "e\xCC\x81";
+            } else {
+                line += TTUnicodeUTF8FromUTF16(std::u16string(1, char16_t(0x4E00 + random() % 400)));
+            }
+        }
+    }
+    uint64_t written = 0;
+    uint64_t i = 0;
+    for (auto _ : state) {
+        const std::string& line = lines[i % lines.size()];
+        uint64_t row = i++ % 50;
+        active->deleteCharactersInLineRange({row, 1}, 0);
+        active->overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
+                                        TTVT100DefaultAttributes, {row, 0});
+        written += line.size();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(written));
+}
+BENCHMARK(StorageWriteCJKLines);
 
 }  // namespace
 

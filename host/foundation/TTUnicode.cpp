@@ -154,40 +154,26 @@ int lookUpWidth(char32_t character, TTAmbiguousWidth ambiguous) {
     }
 }
 
-// ICU's property lookups cost more than the rest of a row write, so the widths of planes 0 to 3
-// (all but the rarest code points) are looked up once, 256 at a time, and kept. Each entry packs
-// the narrow width in bits 0-1 and the wide one in bits 2-3.
-constexpr char32_t kWidthTableLimit = 0x40000;
-constexpr unsigned kWidthPageBits = 8;
-constexpr size_t kWidthPageCount = kWidthTableLimit >> kWidthPageBits;
-
-struct WidthTable {
-    std::mutex filling;
-    std::atomic<bool> ready[kWidthPageCount] = {};
-    uint8_t widths[kWidthPageCount][size_t{1} << kWidthPageBits] = {};
-};
-constinit WidthTable gWidthTable;
-
-void fillWidthPage(size_t page) {
-    std::lock_guard lock(gWidthTable.filling);
-    if (gWidthTable.ready[page].load(std::memory_order_relaxed)) return;
-    char32_t first = static_cast<char32_t>(page << kWidthPageBits);
-    for (unsigned i = 0; i < (1u << kWidthPageBits); ++i) {
-        int narrow = lookUpWidth(first + i, TTAmbiguousWidth::Narrow);
-        int wide = lookUpWidth(first + i, TTAmbiguousWidth::Wide);
-        gWidthTable.widths[page][i] = static_cast<uint8_t>(narrow | (wide << 2));
-    }
-    gWidthTable.ready[page].store(true, std::memory_order_release);
-}
-
 }  // namespace
 
-int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
-    if (character >= kWidthTableLimit) return lookUpWidth(character, ambiguous);
-    size_t page = character >> kWidthPageBits;
-    if (!gWidthTable.ready[page].load(std::memory_order_acquire)) fillWidthPage(page);
-    uint8_t packed = gWidthTable.widths[page][character & ((1u << kWidthPageBits) - 1)];
-    return ambiguous == TTAmbiguousWidth::Wide ? packed >> 2 : packed & 3;
+constinit TTUnicodeWidthTable TTUnicodeWidths;
+
+int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguous) {
+    if (character >= TTUnicodeWidthTable::limit) return lookUpWidth(character, ambiguous);
+    size_t page = character >> TTUnicodeWidthTable::pageBits;
+    {
+        std::lock_guard lock(TTUnicodeWidths.filling);
+        if (!TTUnicodeWidths.ready[page].load(std::memory_order_relaxed)) {
+            char32_t first = static_cast<char32_t>(page << TTUnicodeWidthTable::pageBits);
+            for (unsigned i = 0; i < TTUnicodeWidthTable::pageSize; ++i) {
+                int narrow = lookUpWidth(first + i, TTAmbiguousWidth::Narrow);
+                int wide = lookUpWidth(first + i, TTAmbiguousWidth::Wide);
+                TTUnicodeWidths.widths[page][i] = static_cast<uint8_t>(narrow | (wide << 2));
+            }
+            TTUnicodeWidths.ready[page].store(true, std::memory_order_release);
+        }
+    }
+    return TTUnicodeCharacterWidthSlow(character, ambiguous);
 }
 
 TTTextCell TTUnicodeNextCellUTF8(const uint8_t* bytes, uint64_t length, uint64_t offset,

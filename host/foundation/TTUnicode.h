@@ -2,7 +2,11 @@
 // Unicode helpers on ICU: UTF-8 stepping, lenient UTF-8 to UTF-16 conversion, NFC, the display
 // width of a code point and the text cell, the one unit in which columns and text offsets meet.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,7 +25,33 @@ inline char32_t TTUnicodeNextUTF8(const uint8_t* bytes, uint64_t length, uint64_
         ++offset;
         return lead;
     }
+    // Three-byte sequences whose second byte may be any continuation byte (E0 and ED restrict
+    // it): most CJK text.
+    if ((lead & 0xF0) == 0xE0 && lead != 0xE0 && lead != 0xED && length - offset >= 3 &&
+        (bytes[offset + 1] & 0xC0) == 0x80 && (bytes[offset + 2] & 0xC0) == 0x80) {
+        char32_t c = (char32_t{lead & 0x0Fu} << 12) | (char32_t{bytes[offset + 1] & 0x3Fu} << 6) |
+                     (bytes[offset + 2] & 0x3Fu);
+        offset += 3;
+        return c;
+    }
     return TTUnicodeNextUTF8Slow(bytes, length, offset);
+}
+
+// The number of leading bytes that are printable ASCII (0x20..0x7E), eight at a time.
+inline uint64_t TTUnicodePrintableASCIIPrefixLength(const uint8_t* bytes, uint64_t length) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    uint64_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + n, 8);
+        // A byte below 0x20, or one above 0x7E, sets its high bit in one of these.
+        uint64_t below = (word - ones * 0x20) & ~word & highs;
+        uint64_t above = ((word + ones * (0x7F - 0x7E)) | word) & highs;
+        if ((below | above) != 0) break;
+    }
+    while (n < length && bytes[n] >= 0x20 && bytes[n] <= 0x7E) ++n;
+    return n;
 }
 
 // True for 10xxxxxx, a byte that never starts a character.
@@ -53,11 +83,37 @@ uint64_t TTUnicodeNormalizeNFC(const char16_t* characters, uint64_t length, char
 
 enum class TTAmbiguousWidth { Narrow, Wide };
 
+// ICU's property lookups cost more than the rest of a row write, so the widths of planes 0 to 3
+// (all but the rarest code points) are looked up once, 256 at a time, and kept: each entry packs
+// the narrow width in bits 0-1 and the wide one in bits 2-3. Pages are filled under the lock and
+// published by their ready flag, so any thread may read.
+struct TTUnicodeWidthTable {
+    static constexpr char32_t limit = 0x40000;
+    static constexpr unsigned pageBits = 8;
+    static constexpr unsigned pageSize = 1u << pageBits;
+    static constexpr size_t pageCount = limit >> pageBits;
+    std::mutex filling;
+    std::atomic<bool> ready[pageCount] = {};
+    uint8_t widths[pageCount][pageSize] = {};
+};
+extern TTUnicodeWidthTable TTUnicodeWidths;
+
+// The width rule below, filling the code point's page first (ICU alone beyond the table).
+int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguous);
+
 // Columns a code point takes: non-spacing marks 0; then by East Asian Width: neutral 1 (Hangul
 // medial vowels and final consonants U+1160..U+11FF 0), ambiguous 1 or 2 by the switch,
 // fullwidth and wide 2, halfwidth and narrow 1. Controls, format characters and spacing or
 // enclosing marks therefore take 1.
-int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous);
+inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
+    size_t page = character >> TTUnicodeWidthTable::pageBits;
+    if (character < TTUnicodeWidthTable::limit &&
+        TTUnicodeWidths.ready[page].load(std::memory_order_acquire)) {
+        uint8_t packed = TTUnicodeWidths.widths[page][character & (TTUnicodeWidthTable::pageSize - 1)];
+        return ambiguous == TTAmbiguousWidth::Wide ? packed >> 2 : packed & 3;
+    }
+    return TTUnicodeCharacterWidthFilling(character, ambiguous);
+}
 
 inline int TTUnicodeCharacterWidth(char32_t character, TTAmbiguousWidth ambiguous) {
     if (character >= 0x20 && character <= 0x7E) return 1;  // printable ASCII pays no lookup

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "TestScreen.h"
 #include "Vizadera/engine/TTAttributedString.h"
@@ -253,31 +254,30 @@ std::string contents(const TTAttributedString& row) {
     TTBufferPtr runs(TTBufferCreate(sizeof(TTAttributeRun)));
     row.getUTF8Characters(chars.get(), runs.get());
     return std::string(reinterpret_cast<const char*>(chars->bytes), chars->count) + " | " +
-           TTAttributeRunsDescription(runs.get()) + " | width " + std::to_string(row.width());
+           TTAttributeRunsDescription(runs.get()) + " | width " + std::to_string(row.width()) +
+           " | insertion " + std::to_string(row.insertionColumn()) + " " +
+           std::to_string(row.insertionCharOffset()) + " " + std::to_string(row.insertionRunIndex()) + " " +
+           std::to_string(row.insertionRunOffset());
 }
 
-// Random writes of ASCII, wide characters, marks and tabs, mostly at the next column as output
-// arrives: every invariant holds, and a row that remembers where its last walk stopped ends up
-// exactly like one that walks from the start every time.
-TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
-    struct Piece {
-        std::string text;
-        uint64_t width;
-    };
-    const Piece pieces[] = {{"a", 1},
-                            {"bc", 2},
-                            {kHan, 2},
-                            {kAcute, 0},
-                            {std::string(kHan) + kAcute, 2},
-                            {"\xF0\x9F\x98\x80", 2},
-                            {"   ", 3},
-                            {"x", 1}};
-    std::mt19937 random(7);
+namespace {
+
+struct Piece {
+    std::string text;
+    uint64_t width;
+};
+
+// Random writes of the pieces, mostly at the next column as output arrives: every invariant
+// holds, and a row that remembers where its last walk stopped ends up exactly like one that walks
+// from the start every time and overwrites by deleting the columns, then inserting (the
+// definition of an overwrite), insertion point included.
+void randomEdits(const std::vector<Piece>& pieces, unsigned seed) {
+    std::mt19937 random(seed);
     Row remembering;
     Row fresh;
     uint64_t next = 0;
     for (int step = 0; step < 6000; ++step) {
-        const Piece& p = pieces[random() % std::size(pieces)];
+        const Piece& p = pieces[random() % pieces.size()];
         uint64_t column = random() % 3 == 0 ? random() % 24 : next;
         TTVT100Attributes a = fore(random() % 3);
         a.tab = p.text == "   ";
@@ -294,7 +294,12 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
                     case 1:
                     case 2:
                     case 3:
-                        r->overwrite(p.text, p.width, column, a);
+                        if (r == &fresh) {
+                            r->erase(column, p.width);
+                            r->insert(p.text, p.width, column, a);
+                        } else {
+                            r->overwrite(p.text, p.width, column, a);
+                        }
                         break;
                     case 4:
                         r->erase(column, count);
@@ -312,4 +317,22 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
         next = operation <= 3 ? column + p.width : column;
         if (next > 70) next = 0;
     }
+}
+
+}  // namespace
+
+// ASCII, wide characters, marks and tabs; then mostly plain words, with a mark now and then.
+TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
+    randomEdits({{"a", 1},
+                 {"bc", 2},
+                 {kHan, 2},
+                 {kAcute, 0},
+                 {std::string(kHan) + kAcute, 2},
+                 {"\xF0\x9F\x98\x80", 2},
+                 {"   ", 3},
+                 {"x", 1},
+                 {"\xC3\xA9", 1},
+                 {"e\xCC\x81z", 2}},
+                7);
+    randomEdits({{"lorem", 5}, {"ip", 2}, {"x", 1}, {" ", 1}, {"e\xCC\x81", 1}, {"dolor sit", 9}}, 11);
 }

@@ -45,16 +45,16 @@ TEST(TTUnicode, CharacterWidths) {
         int wide;
     };
     const Case cases[] = {
-        {U'a', 1, 1},    {0x00A7, 1, 2},                   // ambiguous follows the switch
-        {0x0301, 0, 0},  {0xFE0F, 0, 0},                   // non-spacing marks
-        {0x1160, 0, 0},  {0x11FF, 0, 0}, {0x1100, 2, 2},   // Hangul medial/final 0, initial wide
-        {0x4E00, 2, 2},  {0xFF21, 2, 2}, {0x1F600, 2, 2},  // wide and fullwidth
-        {0xFF61, 1, 1},  {0x05D0, 1, 1}, {0x00E9, 1, 2},   // halfwidth, neutral, ambiguous
-        {0x0007, 1, 1},  {0x200D, 1, 1}, {0x200B, 1, 1},   // controls and format characters
-        {0x20DD, 1, 1},  {0x0903, 1, 1},                   // enclosing and spacing marks
-        {0x1F1E6, 1, 1},                                   // regional indicator
-        {0xF87F, 0, 0},                                    // variant tag joins its character
-        {0x20000, 2, 2}, {0xE0100, 0, 0}, {0xE0001, 1, 1}, // planes 2 and 14
+        {U'a', 1, 1},    {0x00A7, 1, 2},                    // ambiguous follows the switch
+        {0x0301, 0, 0},  {0xFE0F, 0, 0},                    // non-spacing marks
+        {0x1160, 0, 0},  {0x11FF, 0, 0},  {0x1100, 2, 2},   // Hangul medial/final 0, initial wide
+        {0x4E00, 2, 2},  {0xFF21, 2, 2},  {0x1F600, 2, 2},  // wide and fullwidth
+        {0xFF61, 1, 1},  {0x05D0, 1, 1},  {0x00E9, 1, 2},   // halfwidth, neutral, ambiguous
+        {0x0007, 1, 1},  {0x200D, 1, 1},  {0x200B, 1, 1},   // controls and format characters
+        {0x20DD, 1, 1},  {0x0903, 1, 1},                    // enclosing and spacing marks
+        {0x1F1E6, 1, 1},                                    // regional indicator
+        {0xF87F, 0, 0},                                     // variant tag joins its character
+        {0x20000, 2, 2}, {0xE0100, 0, 0}, {0xE0001, 1, 1},  // planes 2 and 14
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTUnicodeCharacterWidth(c.c, Narrow), c.narrow) << std::hex << uint32_t(c.c);
@@ -182,6 +182,24 @@ TEST(TTUnicode, NextUTF8MatchesICUAtEveryByteBoundary) {
                         ASSERT_EQ(offset, static_cast<uint64_t>(icuOffset));
                     }
                 }
+            }
+        }
+    }
+}
+
+// The plain prefix stops at the first byte outside 0x20..0x7E, wherever it lies in a word.
+TEST(TTUnicode, PrintableASCIIPrefix) {
+    EXPECT_EQ(TTUnicodePrintableASCIIPrefixLength(nullptr, 0), 0u);
+    for (uint8_t stop : {0x00, 0x1F, 0x7F, 0x80, 0xFF}) {
+        for (uint64_t length = 1; length <= 20; ++length) {
+            std::string text(length, ' ');
+            text[length - 1] = '~';
+            EXPECT_EQ(TTUnicodePrintableASCIIPrefixLength(bytesOf(text), length), length);
+            for (uint64_t at = 0; at < length; ++at) {
+                std::string bad = text;
+                bad[at] = static_cast<char>(stop);
+                EXPECT_EQ(TTUnicodePrintableASCIIPrefixLength(bytesOf(bad), length), at)
+                    << int(stop) << " at " << at << " of " << length;
             }
         }
     }
