@@ -70,7 +70,7 @@ void TTBufferEnsureCapacity(TTBuffer* buffer, uint64_t n) {
     buffer->capacity = total / buffer->elementSize;
 }
 
-void* TTBufferAppendObjects(TTBuffer* buffer, uint64_t n) {
+void* TTBufferAppendObjectsGrowing(TTBuffer* buffer, uint64_t n) {
     if (n == 0 || n > kMax - buffer->count) return nullptr;
     TTBufferEnsureCapacity(buffer, buffer->count + n);
     uint8_t* first = buffer->bytes + buffer->count * buffer->elementSize;

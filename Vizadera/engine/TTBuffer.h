@@ -30,7 +30,16 @@ void TTBufferEnsureCapacity(TTBuffer* buffer, uint64_t n);
 
 // Both answer the first new (uninitialised) element, or null with nothing changed for n = 0 or a
 // count that would overflow. An index above count raises TTRangeException.
-void* TTBufferAppendObjects(TTBuffer* buffer, uint64_t n);
+void* TTBufferAppendObjectsGrowing(TTBuffer* buffer, uint64_t n);
+inline void* TTBufferAppendObjects(TTBuffer* buffer, uint64_t n) {
+    // Appends that fit the allocation are the hot case: no call, no growth check beyond this.
+    if (n != 0 && n <= buffer->capacity - buffer->count) {
+        uint8_t* first = buffer->bytes + buffer->count * buffer->elementSize;
+        buffer->count += n;
+        return first;
+    }
+    return TTBufferAppendObjectsGrowing(buffer, n);
+}
 void* TTBufferInsertObjectsAtIndex(TTBuffer* buffer, uint64_t n, uint64_t index);
 
 // Raises TTRangeException, changing nothing, when the range does not lie within [0, count).

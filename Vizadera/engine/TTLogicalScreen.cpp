@@ -136,26 +136,6 @@ bool TTLogicalScreen::validateRowCount(TTValue&, std::string*) const { return tr
 
 // --- Cursor -----------------------------------------------------------------------------------
 
-void TTLogicalScreen::setCursorColumn(uint64_t column) {
-    uint64_t columns = columnCount();
-    if (column == cursorPosition_.column && column + 1 < columns) return;
-    markRowAsDirty(cursorPosition_.line);
-    cursorPosition_.column = std::min(column, columns - 1);
-}
-
-void TTLogicalScreen::setCursorLine(uint64_t row) {
-    uint64_t rows = rowCount();
-    if (row == cursorPosition_.line && row + 1 < rows) return;
-    markRowAsDirty(cursorPosition_.line);
-    cursorPosition_.line = std::min(row, rows - 1);
-    markRowAsDirty(cursorPosition_.line);
-}
-
-void TTLogicalScreen::setCursorPosition(TTDisplayPosition position) {
-    setCursorColumn(position.column);
-    setCursorLine(position.line);
-}
-
 bool TTLogicalScreen::isRowWrapped(uint64_t row) const { return activeStorage_->wrappedFlagForLine(row); }
 
 // A continuation flag decides whether the row above ends in LF: its text changes too.

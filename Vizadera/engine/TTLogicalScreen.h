@@ -15,6 +15,7 @@
 // "representedURLString", "workingDirectoryURLString" (told only on a change) and "contentSize"
 // (told once around each outermost resize).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -77,9 +78,24 @@ public:
     TTDisplayPosition displayCursorPosition() const { return cursorPosition_; }
     uint64_t cursorLine() const { return cursorPosition_.line; }
     uint64_t cursorColumn() const { return cursorPosition_.column; }
-    void setCursorColumn(uint64_t column);
-    void setCursorLine(uint64_t row);
-    void setCursorPosition(TTDisplayPosition position);
+    // Out-of-range values go to the last column or row. The old and new rows are marked dirty.
+    void setCursorColumn(uint64_t column) {
+        uint64_t columns = columnCount();
+        if (column == cursorPosition_.column && column + 1 < columns) return;
+        markRowAsDirty(cursorPosition_.line);
+        cursorPosition_.column = std::min(column, columns - 1);
+    }
+    void setCursorLine(uint64_t row) {
+        uint64_t rows = rowCount();
+        if (row == cursorPosition_.line && row + 1 < rows) return;
+        markRowAsDirty(cursorPosition_.line);
+        cursorPosition_.line = std::min(row, rows - 1);
+        markRowAsDirty(cursorPosition_.line);
+    }
+    void setCursorPosition(TTDisplayPosition position) {
+        setCursorColumn(position.column);
+        setCursorLine(position.line);
+    }
     // Whether active row r continues row r - 1.
     bool isRowWrapped(uint64_t row) const;
     bool isCursorRowWrapped() const { return isRowWrapped(cursorPosition_.line); }
@@ -223,7 +239,13 @@ public:
     // ---- UTF-16 offsets (TTLogicalScreenOffsets.cpp); past the end raises TTRangeException ----
     void expandUnicharOffsetCacheToLine(uint64_t line);
     // Keeps entries of lines 0..line - 1 and raises the generation number.
-    void truncateUnicharOffsetCacheAtLine(uint64_t line) override;
+    void truncateUnicharOffsetCacheAtLine(uint64_t line) override {
+        TTBuffer* cache = unicharEndOfLineOffsetCache_.get();
+        if (cache && cache->count > line) TTBufferTruncateToCount(cache, line);
+        unicharOffsetCacheCursorLine_ = 0;
+        unicharOffsetCacheCursorOffset_ = 0;
+        ++unicharOffsetCacheGenerationNumber_;
+    }
     uint64_t unicharOffsetCacheGenerationNumber() const { return unicharOffsetCacheGenerationNumber_; }
     uint64_t unicharLength();
     uint64_t activeStorageUnicharLength();

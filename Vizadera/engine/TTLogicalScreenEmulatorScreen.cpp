@@ -35,8 +35,6 @@ void TTLogicalScreenEmulatorScreen::observeValueForKeyPath(const std::string& ke
     }
 }
 
-uint64_t TTLogicalScreenEmulatorScreen::rowCount() const { return s_->rowCount(); }
-uint64_t TTLogicalScreenEmulatorScreen::columnCount() const { return s_->columnCount(); }
 uint64_t TTLogicalScreenEmulatorScreen::lineCount() const { return s_->lineCount(); }
 void TTLogicalScreenEmulatorScreen::setColumnCount(uint64_t columns) { s_->setColumnCount(columns); }
 void TTLogicalScreenEmulatorScreen::setRowCountColumnCount(uint64_t rows, uint64_t columns) {
@@ -46,12 +44,6 @@ int TTLogicalScreenEmulatorScreen::logicalWidthForCharacter(char32_t character) 
     return s_->logicalWidthForCharacter(character);
 }
 
-TTDisplayPosition TTLogicalScreenEmulatorScreen::cursorPosition() const { return s_->cursorPosition(); }
-void TTLogicalScreenEmulatorScreen::setCursorLine(uint64_t line) { s_->setCursorLine(line); }
-void TTLogicalScreenEmulatorScreen::setCursorColumn(uint64_t column) { s_->setCursorColumn(column); }
-void TTLogicalScreenEmulatorScreen::setCursorPosition(TTDisplayPosition position) {
-    s_->setCursorPosition(position);
-}
 bool TTLogicalScreenEmulatorScreen::isCursorRowWrapped() const { return s_->isCursorRowWrapped(); }
 void TTLogicalScreenEmulatorScreen::setCursorRowWrapped(bool wrapped) { s_->setCursorRowWrapped(wrapped); }
 void TTLogicalScreenEmulatorScreen::setCursorRowWrappedToNextRow(bool wrapped) {
@@ -63,12 +55,6 @@ uint64_t TTLogicalScreenEmulatorScreen::logicalWidthForRow(uint64_t row) const {
 uint64_t TTLogicalScreenEmulatorScreen::cursorLineSize() const { return s_->cursorLineSize(); }
 void TTLogicalScreenEmulatorScreen::setSizeForLine(uint64_t size, uint64_t line) { s_->setSize(size, line); }
 
-TTDisplayPosition TTLogicalScreenEmulatorScreen::overwriteUTF8Characters(const uint8_t* bytes,
-                                                                         uint64_t length,
-                                                                         const TTVT100Attributes& attributes,
-                                                                         TTDisplayPosition position) {
-    return s_->overwriteUTF8Characters(bytes, length, attributes, position);
-}
 TTDisplayPosition TTLogicalScreenEmulatorScreen::insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                                                       const TTVT100Attributes& attributes,
                                                                       TTDisplayPosition position) {

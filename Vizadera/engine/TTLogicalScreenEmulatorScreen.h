@@ -6,9 +6,8 @@
 #include <memory>
 
 #include "Vizadera/engine/TTEmulatorScreen.h"
+#include "Vizadera/engine/TTLogicalScreen.h"
 #include "host/foundation/TTObject.h"
-
-class TTLogicalScreen;
 
 class TTLogicalScreenEmulatorScreen final : public TTObject, public TTEmulatorScreen {
 public:
@@ -23,17 +22,18 @@ public:
     void observeValueForKeyPath(const std::string& keyPath, TTObject* object, const TTKeyValueChange& change,
                                 void* context) override;
 
-    uint64_t rowCount() const override;
-    uint64_t columnCount() const override;
+    // The calls made for every run of text and every line are forwarded inline.
+    uint64_t rowCount() const override { return s_->rowCount(); }
+    uint64_t columnCount() const override { return s_->columnCount(); }
     uint64_t lineCount() const override;
     void setColumnCount(uint64_t columns) override;
     void setRowCountColumnCount(uint64_t rows, uint64_t columns) override;
     int logicalWidthForCharacter(char32_t character) const override;
 
-    TTDisplayPosition cursorPosition() const override;
-    void setCursorLine(uint64_t line) override;
-    void setCursorColumn(uint64_t column) override;
-    void setCursorPosition(TTDisplayPosition position) override;
+    TTDisplayPosition cursorPosition() const override { return s_->cursorPosition(); }
+    void setCursorLine(uint64_t line) override { s_->setCursorLine(line); }
+    void setCursorColumn(uint64_t column) override { s_->setCursorColumn(column); }
+    void setCursorPosition(TTDisplayPosition position) override { s_->setCursorPosition(position); }
     bool isCursorRowWrapped() const override;
     void setCursorRowWrapped(bool wrapped) override;
     void setCursorRowWrappedToNextRow(bool wrapped) override;
@@ -43,7 +43,9 @@ public:
 
     TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
                                               const TTVT100Attributes& attributes,
-                                              TTDisplayPosition position) override;
+                                              TTDisplayPosition position) override {
+        return s_->overwriteUTF8Characters(bytes, length, attributes, position);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes,
                                            TTDisplayPosition position) override;

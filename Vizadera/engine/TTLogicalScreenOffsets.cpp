@@ -179,14 +179,6 @@ void TTLogicalScreen::expandUnicharOffsetCacheToLine(uint64_t line) {
     }
 }
 
-void TTLogicalScreen::truncateUnicharOffsetCacheAtLine(uint64_t line) {
-    TTBuffer* cache = unicharEndOfLineOffsetCache_.get();
-    if (cache && cache->count > line) TTBufferTruncateToCount(cache, line);
-    unicharOffsetCacheCursorLine_ = 0;
-    unicharOffsetCacheCursorOffset_ = 0;
-    ++unicharOffsetCacheGenerationNumber_;
-}
-
 uint64_t TTLogicalScreen::unicharLength() {
     uint64_t last = lineCount() - 1;
     expandUnicharOffsetCacheToLine(last);
