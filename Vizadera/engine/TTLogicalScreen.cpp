@@ -40,7 +40,7 @@ std::shared_ptr<TTLogicalScreen> TTLogicalScreen::create(std::shared_ptr<TTObjec
 
 TTLogicalScreen::TTLogicalScreen(std::shared_ptr<TTObject> profile, uint64_t columnCount, uint64_t rowCount) {
     isEastAsianAmbiguousWide_ = boolForKey(profile.get(), "EastAsianAmbiguousWide");
-    logicalSize_ = TTMakeSize(static_cast<double>(columnCount), static_cast<double>(rowCount));
+    storeLogicalSize(TTMakeSize(static_cast<double>(columnCount), static_cast<double>(rowCount)));
     scrollbackStorage_ = TTScrollbackTextStorage::create(this);
     TTCriticalAssert(scrollbackStorage_ != nullptr, "%s", "no scrollback block");
     activeStorage_ = TTActiveTextStorage::create(this, columnCount, rowCount);
@@ -260,26 +260,6 @@ uint64_t TTLogicalScreen::logicalWidthForRow(uint64_t row) const {
 
 // --- Writing ----------------------------------------------------------------------------------
 
-void TTLogicalScreen::willWriteRow(uint64_t row) {
-    markRowAsDirty(row);
-    // Text that wraps at the bottom of a scroll region scrolls the region, which may begin above
-    // the row. (Rows scrolled into the scrollback keep their line numbers: no cut needed there.)
-    uint64_t first = row;
-    bool scrollsInPlace = scrollRange_.location > 0 || isAlternateScreenActive_;
-    if (scrollsInPlace && scrollRange_.length > 0 && scrollRange_.location < row && autoWrap()) {
-        first = scrollRange_.location;
-    }
-    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
-}
-
-TTDisplayPosition TTLogicalScreen::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
-                                                           const TTVT100Attributes& attributes,
-                                                           TTDisplayPosition position) {
-    if (position.line >= rowCount()) return position;
-    willWriteRow(position.line);
-    return activeStorage_->overwriteUTF8Characters(bytes, length, attributes, position);
-}
-
 TTDisplayPosition TTLogicalScreen::insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                                         const TTVT100Attributes& attributes,
                                                         TTDisplayPosition position) {
@@ -352,7 +332,6 @@ void TTLogicalScreen::setCursorStyle(uint64_t style) {
     cursorStyle_ = style;
 }
 
-bool TTLogicalScreen::autoWrap() const { return activeStorage_->isWrappingEnabled(); }
 
 void TTLogicalScreen::setAutoWrap(bool wrap) { activeStorage_->setWrappingEnabled(wrap); }
 

@@ -57,11 +57,11 @@ public:
                                 void* context) override;
 
     // ---- Sizes ----
-    uint64_t rowCount() const { return static_cast<uint64_t>(logicalSize_.height); }
-    uint64_t columnCount() const override { return static_cast<uint64_t>(logicalSize_.width); }
+    uint64_t rowCount() const { return rowCount_; }
+    uint64_t columnCount() const override { return columnCount_; }
     TTSize logicalSize() const { return logicalSize_; }
     // The raw value: resizes nothing.
-    void setLogicalSize(TTSize size) { logicalSize_ = size; }
+    void setLogicalSize(TTSize size) { storeLogicalSize(size); }
     TTSize contentSize() const { return logicalSize_; }
     uint64_t lineCount() const { return scrollbackLineCount() + rowCount(); }
     uint64_t scrollbackLineCount() const { return scrollbackStorage_->lineCount(); }
@@ -123,7 +123,11 @@ public:
     // ---- Writing (active-area positions; outside the area nothing happens) ----
     TTDisplayPosition overwriteUTF8Characters(const uint8_t* bytes, uint64_t length,
                                               const TTVT100Attributes& attributes,
-                                              TTDisplayPosition position);
+                                              TTDisplayPosition position) {
+        if (position.line >= rowCount()) return position;
+        willWriteRow(position.line);
+        return activeStorage_->overwriteUTF8Characters(bytes, length, attributes, position);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     // Overwrites min(count, columns - column) spaces; the cursor does not move.
@@ -167,7 +171,7 @@ public:
     bool isBlitSafe() const { return isBlitSafe_; }
     void setBlitSafe(bool safe) { isBlitSafe_ = safe; }
     void setIsBlitSafe(bool safe) override { setBlitSafe(safe); }
-    bool autoWrap() const;
+    bool autoWrap() const { return activeStorage_->isWrappingEnabled(); }
     void setAutoWrap(bool wrap);
     TTRange scrollRange() const override { return scrollRange_; }
     void setScrollRange(TTRange range) { scrollRange_ = range; }
@@ -266,7 +270,18 @@ private:
     TTLogicalScreen(std::shared_ptr<TTObject> profile, uint64_t columnCount, uint64_t rowCount);
 
     // Writing helpers.
-    void willWriteRow(uint64_t row);
+    void willWriteRow(uint64_t row) {
+        markRowAsDirty(row);
+        // Text that wraps at the bottom of a scroll region scrolls the region, which may begin
+        // above the row. (Rows scrolled into the scrollback keep their line numbers: no cut
+        // needed there.)
+        uint64_t first = row;
+        bool scrollsInPlace = scrollRange_.location > 0 || isAlternateScreenActive_;
+        if (scrollsInPlace && scrollRange_.length > 0 && scrollRange_.location < row && autoWrap()) {
+            first = scrollRange_.location;
+        }
+        truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
+    }
     // The active-area rows a range of absolute lines covers, as a range of rows.
     TTRange activeRowsOfLines(TTRange lines) const;
 
@@ -304,7 +319,15 @@ private:
                       bool representedURL);
 
     std::shared_ptr<TTObject> profile_;
+    // The size in cells, also kept as integers: rows and columns are read for every run of text.
+    void storeLogicalSize(TTSize size) {
+        logicalSize_ = size;
+        rowCount_ = static_cast<uint64_t>(size.height);
+        columnCount_ = static_cast<uint64_t>(size.width);
+    }
     TTSize logicalSize_;
+    uint64_t rowCount_ = 0;
+    uint64_t columnCount_ = 0;
     std::unique_ptr<TTScrollbackTextStorage> scrollbackStorage_;
     std::unique_ptr<TTActiveTextStorage> activeStorage_;
     std::unique_ptr<TTActiveTextStorage> savedActiveStorage_;

@@ -82,8 +82,8 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
 
         TTSize current = logicalSize_;
         if (activeStorage_->rowCount() != rowCount() || activeStorage_->columnCount() != columnCount()) {
-            logicalSize_ = TTMakeSize(static_cast<double>(activeStorage_->columnCount()),
-                                      static_cast<double>(activeStorage_->rowCount()));
+            storeLogicalSize(TTMakeSize(static_cast<double>(activeStorage_->columnCount()),
+                                        static_cast<double>(activeStorage_->rowCount())));
             setRowCount(static_cast<uint64_t>(current.height), static_cast<uint64_t>(current.width));
         }
         pullLinesFromScrollback(rowCount(), activeStorage_.get(), 0);

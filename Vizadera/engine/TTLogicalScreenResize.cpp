@@ -37,7 +37,7 @@ void TTLogicalScreen::setColumnCount(uint64_t columns) {
     columns = std::clamp(columns, kMinimumColumns, kMaximumColumns);
     activeStorage_->setColumnCount(columns);
     if (savedActiveStorage_) savedActiveStorage_->setColumnCount(columns);
-    logicalSize_.width = static_cast<double>(columns);
+    storeLogicalSize(TTMakeSize(static_cast<double>(columns), logicalSize_.height));
     endResizeOperation();
     if (started) {
         didChangeValueForKey("contentSize");
@@ -56,7 +56,7 @@ void TTLogicalScreen::setRowCount(uint64_t rows) {
     rows = std::clamp<uint64_t>(rows, 1, kMaximumRows);
     activeStorage_->setRowCount(rows);
     if (savedActiveStorage_) savedActiveStorage_->setRowCount(rows);
-    logicalSize_.height = static_cast<double>(rows);
+    storeLogicalSize(TTMakeSize(logicalSize_.width, static_cast<double>(rows)));
     endResizeOperation();
     if (started) {
         didChangeValueForKey("contentSize");
