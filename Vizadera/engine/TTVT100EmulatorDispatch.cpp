@@ -817,7 +817,8 @@ void TTVT100Emulator::clearParameters() {
     _numParams = 1;
 }
 
-size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, size_t length) {
+[[gnu::always_inline]] inline size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i,
+                                                                          size_t length) {
     // The parameters are cleared by their collection: every slot it opens starts absent, and
     // nothing reads a slot past the count. Digits and ";" act as actions 16 and 17 do.
     _stateTable = &TTVT100StateTable(TTVT100State::Control);
