@@ -125,7 +125,7 @@ std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
 void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     if (data.empty()) return;
     TTNotificationCenter& center = TTNotificationCenter::defaultCenter();
-    center.post(TTEmulatorWillDecodeData, this);
+    center.post(_willDecodeData);
     refreshColumnCount();
     // Anything may have changed the screen between chunks.
     forgetScreenState();
@@ -213,7 +213,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     }
     settleLastCharacter();  // the chunk is the caller's
     forgetScreenState();    // others may change the screen before the next chunk
-    center.post(TTEmulatorDidDecodeData, this);
+    center.post(_didDecodeData);
 }
 
 size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length) {
