@@ -1,5 +1,10 @@
 // The decoder's state machine: the loop over a chunk, the one dispatch on action numbers,
 // printing and parameter collection.
+//
+// The loop carries out the actions of most output itself (text in the ground state, CR, LF,
+// CSI with SGR and CUP) exactly as performAction would. Between them the decoder keeps what it
+// knows of the screen (cursor, auto-wrap, row count) instead of asking again; performAction and
+// the end of a chunk forget it, since anything else may change the screen.
 
 #include <algorithm>
 #include <cstring>
