@@ -39,11 +39,16 @@ uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
 }
 
 void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& start) const {
-    // The runs before the remembered one end at or before the remembered offset.
-    bool fromWalk = offset >= walk_.offset;
-    index = fromWalk ? walk_.runIndex : 0;
-    start = fromWalk ? walk_.runStart : 0;
+    // The runs before the remembered one end where it starts. From it, or from the nearest run
+    // before it that starts at or before the offset, the scan ends where one from the start would.
+    index = walk_.runIndex;
+    start = walk_.runStart;
     uint64_t count = runCount();
+    if (index > count) index = start = 0;
+    while (index > 0 && start > offset) {
+        --index;
+        start -= runAt(index)->length;
+    }
     while (index < count && start + runAt(index)->length <= offset) {
         start += runAt(index)->length;
         ++index;
@@ -253,6 +258,7 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
     uint64_t start = span.start;
     uint64_t replaced = span.end - start;
     width_ -= span.endColumn - span.startColumn;
+    anchorWalk(span);
     removeRuns(start, span.end);
     uint64_t index, runStart;
     walk_ = {column, start, span.runIndex, span.runStart};
@@ -348,8 +354,19 @@ TTAttributedString::ColumnSpan TTAttributedString::locateColumns(TTRange columns
     return span;
 }
 
+// The walk at the start of a span, before any empty runs there: the removal of the span takes
+// them too, as one from the start of the row would.
+void TTAttributedString::anchorWalk(const ColumnSpan& span) {
+    uint64_t index = span.runIndex;
+    if (span.runStart == span.start) {
+        while (index > 0 && runAt(index - 1)->length == 0) --index;
+    }
+    walk_ = {span.startColumn, span.start, index, span.runStart};
+}
+
 void TTAttributedString::removeColumnSpan(const ColumnSpan& span) {
     width_ -= span.endColumn - span.startColumn;
+    anchorWalk(span);
     removeBytes(span.start, span.end);
     // The start of the deletion stays a valid insertion point (the runs before it are untouched).
     insertionColumn_ = span.startColumn;

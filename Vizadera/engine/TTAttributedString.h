@@ -97,6 +97,7 @@ private:
     };
     ColumnSpan locateColumns(TTRange columns);
     void removeColumnSpan(const ColumnSpan& span);
+    void anchorWalk(const ColumnSpan& span);
     // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
     bool replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length, uint64_t width,
                       const TTVT100Attributes& attributes);
