@@ -240,13 +240,8 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
         return;
     }
     uint64_t plain = plainPrefix_;
-    if (width < plain && column < plain - width) {
-        // Inside the plain prefix column c is byte c, and the byte after the range starts a cell.
-        ColumnSpan span{column, column, column + width, column, column + width, 0, 0};
-        findRun(column, span.runIndex, span.runStart);
-        if (replaceInRun(span, bytes, length, width, attributes)) return;
-    }
-    ColumnSpan span = locateColumns(TTMakeRange(column, width));
+    ColumnSpan span = width < plain && column < plain - width ? plainColumnSpan(column, width)
+                                                              : locateColumns(TTMakeRange(column, width));
     if (replaceInRun(span, bytes, length, width, attributes)) return;
     if (span.startColumn != column) {
         removeColumnSpan(span);
@@ -351,6 +346,29 @@ TTAttributedString::ColumnSpan TTAttributedString::locateColumns(TTRange columns
     advanceInsertionPointToColumn(endColumn, false);
     span.end = insertionCharOffset_;
     span.endColumn = insertionColumn_;
+    return span;
+}
+
+// Inside the plain prefix column c is byte c and the byte after the range starts a cell, so the
+// span is known without walking. Walks to its ends would also clear the tab flag of a run they
+// stop inside; so does this.
+TTAttributedString::ColumnSpan TTAttributedString::plainColumnSpan(uint64_t column, uint64_t width) {
+    ColumnSpan span{column, column, column + width, column, column + width, 0, 0};
+    auto clearTabInside = [this](uint64_t offset, uint64_t index, uint64_t runStart) {
+        if (index < runCount() && offset > runStart && runAt(index)->attributes.tab)
+            runAt(index)->attributes.tab = 0;
+    };
+    uint64_t index, runStart;
+    findRun(span.start, index, runStart);
+    clearTabInside(span.start, index, runStart);
+    walk_ = {column, span.start, index, runStart};
+    // As for any deletion from column 0, the run index starts at 0 there.
+    if (column > 0) {
+        span.runIndex = index;
+        span.runStart = runStart;
+    }
+    findRun(span.end, index, runStart);
+    clearTabInside(span.end, index, runStart);
     return span;
 }
 

@@ -96,6 +96,7 @@ private:
         uint64_t runStart = 0;
     };
     ColumnSpan locateColumns(TTRange columns);
+    ColumnSpan plainColumnSpan(uint64_t column, uint64_t width);
     void removeColumnSpan(const ColumnSpan& span);
     void anchorWalk(const ColumnSpan& span);
     // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
