@@ -39,11 +39,16 @@ uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
 }
 
 void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& start) const {
-    // The runs before the remembered one end at or before the remembered offset.
-    bool fromWalk = offset >= walk_.offset;
-    index = fromWalk ? walk_.runIndex : 0;
-    start = fromWalk ? walk_.runStart : 0;
+    // The runs before the remembered one end where it starts. From it, or from the nearest run
+    // before it that starts at or before the offset, the scan ends where one from the start would.
+    index = walk_.runIndex;
+    start = walk_.runStart;
     uint64_t count = runCount();
+    if (index > count) index = start = 0;
+    while (index > 0 && start > offset) {
+        --index;
+        start -= runAt(index)->length;
+    }
     while (index < count && start + runAt(index)->length <= offset) {
         start += runAt(index)->length;
         ++index;
@@ -52,6 +57,11 @@ void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& sta
 
 void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
     if (start >= end) return;
+    removeRuns(start, end);
+    TTBufferRemoveObjectsInRange(chars_.get(), TTMakeRange(start, std::min(end, chars_->count) - start));
+}
+
+void TTAttributedString::removeRuns(uint64_t start, uint64_t end) {
     forgetWalk(start);
     uint64_t count = runCount();
     uint64_t firstRemoved = count;
@@ -72,7 +82,6 @@ void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {
         runStart = runEnd;
     }
     if (removed > 0) TTBufferRemoveObjectsInRange(runs_.get(), TTMakeRange(firstRemoved, removed));
-    TTBufferRemoveObjectsInRange(chars_.get(), TTMakeRange(start, std::min(end, chars_->count) - start));
 }
 
 // A 2-column cell cut by the insertion point becomes two spaces with the attributes of its first
@@ -157,25 +166,12 @@ void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fil
     }
 }
 
-void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
-                                              const TTVT100Attributes& attributes, uint64_t column) {
-    if (length == 0 || !bytes) return;
-    if (column == width_) {
-        // The end of the text (after any marks there): where a walk to this column would stop.
-        uint64_t count = chars_->count;
-        insertionColumn_ = column;
-        insertionCharOffset_ = insertionRunOffset_ = count;
-        insertionRunIndex_ = runCount();
-        walk_ = {column, count, insertionRunIndex_, count};
-    } else {
-        advanceInsertionPointToColumn(column, true);
-    }
-    uint64_t plain = plainPrefix_;
-    uint64_t offset = insertionCharOffset_;
-    uint64_t index = insertionRunIndex_;
+// The runs of an insertion of length bytes at offset, which lies in the run at index (starting at
+// runStart; the run count at the end of a row of byteCount bytes).
+void TTAttributedString::insertRun(uint64_t offset, uint64_t index, uint64_t runStart, uint64_t length,
+                                   const TTVT100Attributes& attributes, uint64_t byteCount) {
     if (index < runCount()) {
         TTAttributeRun run = *runAt(index);
-        uint64_t runStart = insertionRunOffset_;
         if (TTAttributesMerge(attributes, run.attributes)) {
             runAt(index)->length += length;
         } else if (offset == runStart + run.length) {
@@ -191,20 +187,38 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
             split[1] = {runStart + run.length - offset, run.attributes};
             runAt(index)->length = offset - runStart;
         }
-    } else {
-        uint64_t before = runCount();
-        TTAttributeRun* last = before > 0 ? runAt(before - 1) : nullptr;
-        if (last && TTAttributesMerge(last->attributes, attributes)) {
-            // Merged into the last run, which now reaches past the remembered offset.
-            if (walk_.runIndex == before) {
-                walk_.runIndex = before - 1;
-                walk_.runStart = chars_->count - last->length;
-            }
-            last->length += length;
-        } else {
-            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {length, attributes};
-        }
+        return;
     }
+    uint64_t before = runCount();
+    TTAttributeRun* last = before > 0 ? runAt(before - 1) : nullptr;
+    if (last && TTAttributesMerge(last->attributes, attributes)) {
+        // Merged into the last run, which now reaches past the remembered offset.
+        if (walk_.runIndex == before) {
+            walk_.runIndex = before - 1;
+            walk_.runStart = byteCount - last->length;
+        }
+        last->length += length;
+    } else {
+        *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {length, attributes};
+    }
+}
+
+void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
+                                              const TTVT100Attributes& attributes, uint64_t column) {
+    if (length == 0 || !bytes) return;
+    if (column == width_) {
+        // The end of the text (after any marks there): where a walk to this column would stop.
+        uint64_t count = chars_->count;
+        insertionColumn_ = column;
+        insertionCharOffset_ = insertionRunOffset_ = count;
+        insertionRunIndex_ = runCount();
+        walk_ = {column, count, insertionRunIndex_, count};
+    } else {
+        advanceInsertionPointToColumn(column, true);
+    }
+    uint64_t plain = plainPrefix_;
+    uint64_t offset = insertionCharOffset_;
+    insertRun(offset, insertionRunIndex_, insertionRunOffset_, length, attributes, chars_->count);
     forgetWalk(offset);
     void* target = offset == chars_->count ? TTBufferAppendObjects(chars_.get(), length)
                                            : TTBufferInsertObjectsAtIndex(chars_.get(), length, offset);
@@ -226,18 +240,43 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
         return;
     }
     uint64_t plain = plainPrefix_;
-    if (width < plain && column < plain - width) {
-        // Inside the plain prefix column c is byte c, and the byte after the range starts a cell.
-        ColumnSpan span{column, column, column + width, column, column + width, 0, 0};
-        findRun(column, span.runIndex, span.runStart);
-        if (replaceInRun(span, bytes, length, width, attributes)) return;
-    }
-    ColumnSpan span = locateColumns(TTMakeRange(column, width));
+    ColumnSpan span = width < plain && column < plain - width ? plainColumnSpan(column, width)
+                                                              : locateColumns(TTMakeRange(column, width));
     if (replaceInRun(span, bytes, length, width, attributes)) return;
-    removeColumnSpan(span);
-    // Inside the plain prefix those columns were exactly their bytes: the rest of it moved left.
-    if (width <= plain && column < plain - width) plainPrefix_ = plain - width;
-    insertUTF8Characters(bytes, length, width, attributes, column);
+    if (span.startColumn != column) {
+        removeColumnSpan(span);
+        insertUTF8Characters(bytes, length, width, attributes, column);
+        return;
+    }
+    // The runs change as the deletion, then the insertion at its start would change them; the
+    // bytes are replaced with one move of the rest of the row.
+    uint64_t start = span.start;
+    uint64_t replaced = span.end - start;
+    width_ -= span.endColumn - span.startColumn;
+    anchorWalk(span);
+    removeRuns(start, span.end);
+    uint64_t index, runStart;
+    walk_ = {column, start, span.runIndex, span.runStart};
+    findRun(start, index, runStart);
+    insertionColumn_ = column;
+    insertionCharOffset_ = start;
+    insertionRunIndex_ = index;
+    insertionRunOffset_ = runStart;
+    walk_ = {column, start, index, runStart};
+    insertRun(start, index, runStart, length, attributes, chars_->count - replaced);
+    if (length > replaced) {
+        TTBufferInsertObjectsAtIndex(chars_.get(), length - replaced, span.end);
+    } else if (length < replaced) {
+        TTBufferRemoveObjectsInRange(chars_.get(), TTMakeRange(start + length, replaced - length));
+    }
+    std::memcpy(chars_->bytes + start, bytes, length);
+    width_ += width;
+    // Inside the plain prefix those columns were exactly their bytes: the rest of it moved left,
+    // and plain text put back at the start of the gap keeps it plain.
+    uint64_t prefix = std::min(plain, start);
+    if (width <= plain && column < plain - width) prefix = plain - width;
+    bool plainText = TTUnicodePrintableASCIIPrefixLength(bytes, length) == length;
+    plainPrefix_ = start <= prefix && plainText ? prefix + length : std::min(prefix, start);
 }
 
 // Text replacing bytes of one run whose attributes it merges with: deleting then inserting would
@@ -310,8 +349,42 @@ TTAttributedString::ColumnSpan TTAttributedString::locateColumns(TTRange columns
     return span;
 }
 
+// Inside the plain prefix column c is byte c and the byte after the range starts a cell, so the
+// span is known without walking. Walks to its ends would also clear the tab flag of a run they
+// stop inside; so does this.
+TTAttributedString::ColumnSpan TTAttributedString::plainColumnSpan(uint64_t column, uint64_t width) {
+    ColumnSpan span{column, column, column + width, column, column + width, 0, 0};
+    auto clearTabInside = [this](uint64_t offset, uint64_t index, uint64_t runStart) {
+        if (index < runCount() && offset > runStart && runAt(index)->attributes.tab)
+            runAt(index)->attributes.tab = 0;
+    };
+    uint64_t index, runStart;
+    findRun(span.start, index, runStart);
+    clearTabInside(span.start, index, runStart);
+    walk_ = {column, span.start, index, runStart};
+    // As for any deletion from column 0, the run index starts at 0 there.
+    if (column > 0) {
+        span.runIndex = index;
+        span.runStart = runStart;
+    }
+    findRun(span.end, index, runStart);
+    clearTabInside(span.end, index, runStart);
+    return span;
+}
+
+// The walk at the start of a span, before any empty runs there: the removal of the span takes
+// them too, as one from the start of the row would.
+void TTAttributedString::anchorWalk(const ColumnSpan& span) {
+    uint64_t index = span.runIndex;
+    if (span.runStart == span.start) {
+        while (index > 0 && runAt(index - 1)->length == 0) --index;
+    }
+    walk_ = {span.startColumn, span.start, index, span.runStart};
+}
+
 void TTAttributedString::removeColumnSpan(const ColumnSpan& span) {
     width_ -= span.endColumn - span.startColumn;
+    anchorWalk(span);
     removeBytes(span.start, span.end);
     // The start of the deletion stays a valid insertion point (the runs before it are untouched).
     insertionColumn_ = span.startColumn;

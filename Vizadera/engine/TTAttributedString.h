@@ -80,6 +80,9 @@ private:
     void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const;
     // Removes bytes [start, end): runs inside go, runs partly covered shrink.
     void removeBytes(uint64_t start, uint64_t end);
+    void removeRuns(uint64_t start, uint64_t end);
+    void insertRun(uint64_t offset, uint64_t index, uint64_t runStart, uint64_t length,
+                   const TTVT100Attributes& attributes, uint64_t byteCount);
     void splitWideCell(uint64_t start, uint64_t end);
     // Where a column range lies in the bytes, found as a deletion of it would (splitting wide
     // cells cut at either end): the byte range, the columns it covers, and the run at its start.
@@ -93,7 +96,9 @@ private:
         uint64_t runStart = 0;
     };
     ColumnSpan locateColumns(TTRange columns);
+    ColumnSpan plainColumnSpan(uint64_t column, uint64_t width);
     void removeColumnSpan(const ColumnSpan& span);
+    void anchorWalk(const ColumnSpan& span);
     // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
     bool replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length, uint64_t width,
                       const TTVT100Attributes& attributes);

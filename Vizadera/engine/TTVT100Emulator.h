@@ -30,6 +30,7 @@
 #include "Vizadera/engine/TTVT100EmulatorTables.h"
 #include "Vizadera/engine/TTVT100EventEncoding.h"
 #include "host/foundation/TTIndexSet.h"
+#include "host/foundation/TTNotification.h"
 #include "host/foundation/TTObject.h"
 #include "host/foundation/TTRange.h"
 
@@ -425,4 +426,7 @@ private:
     uint64_t _screenRowCount = 0;
     bool _rowCountKnown = false;
     bool _observingScreen = false;
+    // Posted around every chunk; made once.
+    const TTNotification _willDecodeData{TTEmulatorWillDecodeData, this, {}};
+    const TTNotification _didDecodeData{TTEmulatorDidDecodeData, this, {}};
 };

@@ -1,5 +1,10 @@
 // The decoder's state machine: the loop over a chunk, the one dispatch on action numbers,
 // printing and parameter collection.
+//
+// The loop carries out the actions of most output itself (text in the ground state, CR, LF,
+// CSI with SGR and CUP) exactly as performAction would. Between them the decoder keeps what it
+// knows of the screen (cursor, auto-wrap, row count) instead of asking again; performAction and
+// the end of a chunk forget it, since anything else may change the screen.
 
 #include <algorithm>
 #include <cstring>
@@ -125,7 +130,7 @@ std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
 void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     if (data.empty()) return;
     TTNotificationCenter& center = TTNotificationCenter::defaultCenter();
-    center.post(TTEmulatorWillDecodeData, this);
+    center.post(_willDecodeData);
     refreshColumnCount();
     // Anything may have changed the screen between chunks.
     forgetScreenState();
@@ -213,7 +218,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     }
     settleLastCharacter();  // the chunk is the caller's
     forgetScreenState();    // others may change the screen before the next chunk
-    center.post(TTEmulatorDidDecodeData, this);
+    center.post(_didDecodeData);
 }
 
 size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length) {
@@ -817,7 +822,8 @@ void TTVT100Emulator::clearParameters() {
     _numParams = 1;
 }
 
-size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i, size_t length) {
+[[gnu::always_inline]] inline size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i,
+                                                                          size_t length) {
     // The parameters are cleared by their collection: every slot it opens starts absent, and
     // nothing reads a slot past the count. Digits and ";" act as actions 16 and 17 do.
     _stateTable = &TTVT100StateTable(TTVT100State::Control);

@@ -94,6 +94,30 @@ void RowOverwriteWordAtRandomColumn(benchmark::State& state) {
 }
 BENCHMARK(RowOverwriteWordAtRandomColumn);
 
+// The same with the word in one of four colours: runs split and merge at every write.
+void RowOverwriteColouredWordAtRandomColumn(benchmark::State& state) {
+    TTAttributedString row(nullptr);
+    std::string line;
+    while (line.size() < 200) line += "lorem ipsum dolor sit amet ";
+    line.resize(200);
+    row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(line.data()), line.size(), line.size(),
+                                TTVT100DefaultAttributes, 0);
+    std::mt19937 random(1);
+    std::vector<uint64_t> columns(1024);
+    for (uint64_t& c : columns) c = random() % 195;
+    TTVT100Attributes colours[4];
+    for (uint64_t i = 0; i < 4; ++i) colours[i].ansiForegroundColor = i;
+    const auto* word = reinterpret_cast<const uint8_t*>("dolor");
+    uint64_t i = 0;
+    for (auto _ : state) {
+        row.overwriteUTF8Characters(word, 5, 5, colours[i % 4], columns[i % columns.size()]);
+        ++i;
+        benchmark::DoNotOptimize(row.width());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 5));
+}
+BENCHMARK(RowOverwriteColouredWordAtRandomColumn);
+
 // A word per colour (256-colour codes) and a space in the default colour, along an 80-column row.
 void RowWriteWordPerColour(benchmark::State& state) {
     TTAttributedString row(nullptr);

@@ -334,5 +334,6 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
                  {"\xC3\xA9", 1},
                  {"e\xCC\x81z", 2}},
                 7);
-    randomEdits({{"lorem", 5}, {"ip", 2}, {"x", 1}, {" ", 1}, {"e\xCC\x81", 1}, {"dolor sit", 9}}, 11);
+    randomEdits({{"lorem", 5}, {"ip", 2}, {"x", 1}, {" ", 1}, {"e\xCC\x81", 1}, {"dolor sit", 9}, {"   ", 3}},
+                11);
 }
