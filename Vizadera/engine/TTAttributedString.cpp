@@ -367,7 +367,9 @@ TTAttributedString::ColumnSpan TTAttributedString::plainColumnSpan(uint64_t colu
         span.runIndex = index;
         span.runStart = runStart;
     }
-    findRun(span.end, index, runStart);
+    // The end usually lies in the same run.
+    if (index >= runCount() || runStart + runAt(index)->length <= span.end)
+        findRun(span.end, index, runStart);
     clearTabInside(span.end, index, runStart);
     return span;
 }

@@ -218,8 +218,8 @@ void TTVT100Emulator::advanceCursorRow() {
     }
     const uint64_t line = _knownCursor.line;
     if (line + 1 == _scrollRange.location + _scrollRange.length - 1) {
+        // Moving rows leaves the screen's cursor where it is, as writing text does.
         shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, 1);
-        _cursorKnown = false;
     } else {
         setCursorRow(rowForLine(line) + 1, screenRowCount());
     }

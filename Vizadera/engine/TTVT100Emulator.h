@@ -202,8 +202,11 @@ private:
     uint64_t countParameter() const;
 
     // --- Control functions (TTVT100EmulatorCSI.cpp) ---
-    void carriageReturn();
-    void lineFeed();
+    void carriageReturn() { setCursorColumn(1); }
+    void lineFeed() {
+        advanceCursorRow();
+        if (_modes.linefeedNewline) setCursorColumn(1);
+    }
     void backspace();
     void horizontalTab();
     void index();
@@ -415,8 +418,10 @@ private:
     // C: the column count the decoder works with.
     uint64_t _columnCount = 0;
     bool _screenHasColumns = false;
-    // Where the screen's cursor is, while the decoder knows it: after text it placed, until any
-    // other action or the end of the chunk. Saves asking the screen before each run of text.
+    // Where the screen's cursor is, while the decoder knows it: after text it placed, CR, LF or
+    // CUP, until any other action or the end of the chunk. Saves asking the screen before each run
+    // of text. It holds because a screen leaves its cursor alone while it writes text or moves
+    // rows, and puts it exactly where asked inside the screen.
     TTDisplayPosition _knownCursor;
     bool _cursorKnown = false;
     // The screen's auto-wrap setting, likewise kept while only text, CR, LF, CUP and SGR run.

@@ -14,13 +14,6 @@ uint64_t clampTo(uint64_t value, uint64_t low, uint64_t high) { return std::max(
 
 // --- C0 and cursor movement ---------------------------------------------------------------------
 
-void TTVT100Emulator::carriageReturn() { setCursorColumn(1); }
-
-void TTVT100Emulator::lineFeed() {
-    advanceCursorRow();
-    if (_modes.linefeedNewline) setCursorColumn(1);
-}
-
 void TTVT100Emulator::index() { advanceCursorRow(); }
 
 void TTVT100Emulator::nextLine() {
