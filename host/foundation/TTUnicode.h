@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,11 +41,23 @@ inline char32_t TTUnicodeNextUTF8(const uint8_t* bytes, uint64_t length, uint64_
     return TTUnicodeNextUTF8Slow(bytes, length, offset);
 }
 
-// The number of leading bytes that are printable ASCII (0x20..0x7E), eight at a time.
+// The number of leading bytes that are printable ASCII (0x20..0x7E), sixteen at a time where
+// the vector unit allows, else eight.
 inline uint64_t TTUnicodePrintableASCIIPrefixLength(const uint8_t* bytes, uint64_t length) {
+    uint64_t n = 0;
+#if defined(__SSE2__)
+    // As signed bytes, printable ASCII is exactly what lies above 0x1F and is not 0x7F.
+    const __m128i space = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; n + 16 <= length; n += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+        __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, space));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
+        if (mask != 0xFFFF) return n + static_cast<uint64_t>(__builtin_ctz(~mask));
+    }
+#endif
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t highs = 0x8080808080808080ull;
-    uint64_t n = 0;
     for (; n + 8 <= length; n += 8) {
         uint64_t word;
         std::memcpy(&word, bytes + n, 8);
