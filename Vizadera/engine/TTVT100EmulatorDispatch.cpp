@@ -771,10 +771,13 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
     return start;
 }
 
-void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
+[[gnu::always_inline]] inline void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
+    // Most runs start with a base character.
+    uint64_t next = 0;
+    if (_screen->logicalWidthForCharacter(nextCodePoint(run, length, next)) != 0) return;
     // Marks split from their base by a chunk boundary still join it, also at the margin; marks
     // with no base of theirs go, as they would have in one write with their base.
-    const size_t marks = leadingMarksLength(run, length);
+    const size_t marks = next + leadingMarksLength(run + next, length - next);
     if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
         if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
         run += marks;
