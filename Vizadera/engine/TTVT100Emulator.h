@@ -216,7 +216,19 @@ private:
     void cursorDown();
     void cursorForward();
     void cursorBackward();
-    void cursorPosition();
+    // CUP and HVP; inline, as the dispatch carries out CUP itself.
+    void cursorPosition() {
+        const int32_t r = parameter(0);
+        const int32_t c = parameter(1);
+        const uint64_t row = r <= 0 ? 1 : static_cast<uint64_t>(r);
+        const uint64_t column = c <= 0 ? 1 : static_cast<uint64_t>(c);
+        const uint64_t screenRows = screenRowCount();
+        const uint64_t rows = _modes.scrollRegionOrigin ? _scrollRange.length : screenRows;
+        const bool moved = setCursorRow(std::min(row, std::max<uint64_t>(1, rows)), screenRows);
+        setCursorColumn(std::min(column, _columnCount));
+        // Both coordinates were set inside the screen.
+        _cursorKnown = moved && screenRows > 0 && _screenHasColumns;
+    }
     void cursorNextLine();
     void cursorPreviousLine();
     void cursorHorizontalAbsolute();
