@@ -174,6 +174,10 @@ private:
     // Carries out one action for the byte at `i`; returns the bytes consumed.
     size_t performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length);
     size_t printRun(const uint8_t* bytes, size_t i, size_t length);
+    // The hot path of printRun: text in the ground state that prints as it is (no single shift,
+    // an identity set); returns where the run ends.
+    bool printsAsItIs() const { return _shiftCharSet == 0 && _identitySet[_currentCharSet]; }
+    size_t printGroundRun(const uint8_t* bytes, size_t i, size_t length);
     void printTranslated(uint8_t byte);
     // Writes text at the cursor as printed text is written, and places the cursor after it.
     void writeText(const uint8_t* bytes, size_t length);
