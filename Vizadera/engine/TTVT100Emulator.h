@@ -174,6 +174,10 @@ private:
     // Carries out one action for the byte at `i`; returns the bytes consumed.
     size_t performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length);
     size_t printRun(const uint8_t* bytes, size_t i, size_t length);
+    // The hot path of printRun: text in the ground state that prints as it is (no single shift,
+    // an identity set); returns where the run ends.
+    bool printsAsItIs() const { return _shiftCharSet == 0 && _identitySet[_currentCharSet]; }
+    size_t printGroundRun(const uint8_t* bytes, size_t i, size_t length);
     void printTranslated(uint8_t byte);
     // Writes text at the cursor as printed text is written, and places the cursor after it.
     void writeText(const uint8_t* bytes, size_t length);
@@ -216,7 +220,19 @@ private:
     void cursorDown();
     void cursorForward();
     void cursorBackward();
-    void cursorPosition();
+    // CUP and HVP; inline, as the dispatch carries out CUP itself.
+    void cursorPosition() {
+        const int32_t r = parameter(0);
+        const int32_t c = parameter(1);
+        const uint64_t row = r <= 0 ? 1 : static_cast<uint64_t>(r);
+        const uint64_t column = c <= 0 ? 1 : static_cast<uint64_t>(c);
+        const uint64_t screenRows = screenRowCount();
+        const uint64_t rows = _modes.scrollRegionOrigin ? _scrollRange.length : screenRows;
+        const bool moved = setCursorRow(std::min(row, std::max<uint64_t>(1, rows)), screenRows);
+        setCursorColumn(std::min(column, _columnCount));
+        // Both coordinates were set inside the screen.
+        _cursorKnown = moved && screenRows > 0 && _screenHasColumns;
+    }
     void cursorNextLine();
     void cursorPreviousLine();
     void cursorHorizontalAbsolute();

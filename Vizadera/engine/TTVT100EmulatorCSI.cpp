@@ -6,12 +6,6 @@
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "host/foundation/TTUserDefaults.h"
 
-namespace {
-
-uint64_t clampTo(uint64_t value, uint64_t low, uint64_t high) { return std::max(low, std::min(value, high)); }
-
-}  // namespace
-
 // --- C0 and cursor movement ---------------------------------------------------------------------
 
 void TTVT100Emulator::index() { advanceCursorRow(); }
@@ -100,19 +94,6 @@ void TTVT100Emulator::cursorBackward() {
     } else {
         setCursorColumn(n < col ? col - n : 1);
     }
-}
-
-void TTVT100Emulator::cursorPosition() {
-    const int32_t r = parameter(0);
-    const int32_t c = parameter(1);
-    const uint64_t row = r <= 0 ? 1 : static_cast<uint64_t>(r);
-    const uint64_t column = c <= 0 ? 1 : static_cast<uint64_t>(c);
-    const uint64_t screenRows = screenRowCount();
-    const uint64_t rows = _modes.scrollRegionOrigin ? _scrollRange.length : screenRows;
-    const bool moved = setCursorRow(clampTo(row, 1, std::max<uint64_t>(1, rows)), screenRows);
-    setCursorColumn(clampTo(column, 1, _columnCount));
-    // Both coordinates were set inside the screen.
-    _cursorKnown = moved && screenRows > 0 && _screenHasColumns;
 }
 
 void TTVT100Emulator::cursorNextLine() {

@@ -151,21 +151,8 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         const uint8_t action = TTVT100Action(*table, byte);
         if (action == TTActionPrint) {
             // Text needs none of the bookkeeping of the other actions.
-            if (table == ground && _shiftCharSet == 0 && _identitySet[_currentCharSet]) {
-                // The hot path: the ground state, every byte as it is. All but the C0 controls
-                // and DEL print there.
-                const size_t j = groundRunEnd(bytes, i + 1, length);
-                // (What follows sets the state before anything reads it.)
-                _state = TTActionPrint;
-                const uint8_t* run = bytes + i;
-                size_t runLength = j - i;
-                if (byte >= 0x80) stripLeadingMarks(run, runLength);
-                if (runLength > 0) {
-                    if (_isCursorInMargin) handlePendingWrap();
-                    writeRun(run, runLength);
-                    rememberLastCharacterOfChunk(run, runLength);
-                }
-                i = j;
+            if (table == ground && printsAsItIs()) {
+                i = printGroundRun(bytes, i, length);
             } else {
                 _state = action;
                 i += printRun(bytes, i, length);
@@ -198,16 +185,21 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             // The common finals go straight to their function.
             if (i < length) {
                 const uint8_t final = bytes[i];
-                if (final == 'm') {
-                    _state = 44;
-                    selectGraphicRendition();
+                if (final == 'm' || final == 'H') {
+                    if (final == 'm') {
+                        _state = 44;
+                        selectGraphicRendition();
+                    } else {
+                        _state = 27;
+                        cursorPosition();
+                    }
                     returnToGround();
                     ++i;
-                } else if (final == 'H') {
-                    _state = 27;
-                    cursorPosition();
-                    returnToGround();
-                    ++i;
+                    // Text mostly follows: printed at once, as the next turn of the loop would.
+                    if (i < length && bytes[i] >= 0x20 && bytes[i] < 0x7F && _stateTable == ground &&
+                        printsAsItIs()) {
+                        i = printGroundRun(bytes, i, length);
+                    }
                 }
             }
         } else {
@@ -219,6 +211,23 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     settleLastCharacter();  // the chunk is the caller's
     forgetScreenState();    // others may change the screen before the next chunk
     center.post(_didDecodeData);
+}
+
+[[gnu::always_inline]] inline size_t TTVT100Emulator::printGroundRun(const uint8_t* bytes, size_t i,
+                                                                     size_t length) {
+    // All but the C0 controls and DEL print in the ground state.
+    const size_t j = groundRunEnd(bytes, i + 1, length);
+    // (What follows sets the state before anything reads it.)
+    _state = TTActionPrint;
+    const uint8_t* run = bytes + i;
+    size_t runLength = j - i;
+    if (bytes[i] >= 0x80) stripLeadingMarks(run, runLength);
+    if (runLength > 0) {
+        if (_isCursorInMargin) handlePendingWrap();
+        writeRun(run, runLength);
+        rememberLastCharacterOfChunk(run, runLength);
+    }
+    return j;
 }
 
 size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length) {
@@ -771,10 +780,13 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
     return start;
 }
 
-void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
+[[gnu::always_inline]] inline void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
+    // Most runs start with a base character.
+    uint64_t next = 0;
+    if (_screen->logicalWidthForCharacter(nextCodePoint(run, length, next)) != 0) return;
     // Marks split from their base by a chunk boundary still join it, also at the margin; marks
     // with no base of theirs go, as they would have in one write with their base.
-    const size_t marks = leadingMarksLength(run, length);
+    const size_t marks = next + leadingMarksLength(run + next, length - next);
     if (marks > 0 && (_marksJoinLastCharacter || !_lastPrintEndedAtCursor)) {
         if (_marksJoinLastCharacter) joinMarksToLastCharacter(run, marks);
         run += marks;
