@@ -462,14 +462,6 @@ const std::string& TTLogicalScreen::mainScreenWorkingDirectoryURLString() const 
 
 // --- Widths and dirty lines -------------------------------------------------------------------
 
-int TTLogicalScreen::displayWidthForCharacter(char32_t character) const {
-    return TTUnicodeCharacterWidthSlow(
-        character, isEastAsianAmbiguousWide_ ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow);
-}
-
-int TTLogicalScreen::logicalWidthForCharacter(char32_t character) const {
-    return displayWidthForCharacter(character);
-}
 
 
 void TTLogicalScreen::markLinesInRangeAsDirty(TTRange lines) {

@@ -32,6 +32,7 @@
 #include "host/foundation/TTIndexSet.h"
 #include "host/foundation/TTObject.h"
 #include "host/foundation/TTRange.h"
+#include "host/foundation/TTUnicode.h"
 
 class TTURL;
 class TTLogicalScreenString;
@@ -206,9 +207,16 @@ public:
     const std::string& mainScreenWorkingDirectoryURLString() const;
 
     // ---- Character widths (0, 1 or 2) ----
-    int displayWidthForCharacter(char32_t character) const;
+    // Asked for every character that is not printable ASCII: inline down to the width table.
+    int displayWidthForCharacter(char32_t character) const {
+        return TTUnicodeCharacterWidthSlow(character, isEastAsianAmbiguousWide_.load()
+                                                          ? TTAmbiguousWidth::Wide
+                                                          : TTAmbiguousWidth::Narrow);
+    }
     // The reflow thread calls this; it reads only the ambiguous-width switch.
-    int logicalWidthForCharacter(char32_t character) const override;
+    int logicalWidthForCharacter(char32_t character) const override {
+        return displayWidthForCharacter(character);
+    }
 
     // ---- Dirty lines (absolute) ----
     TTIndexSet& dirtyLines() { return dirtyLines_; }

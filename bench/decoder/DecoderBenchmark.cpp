@@ -128,16 +128,17 @@ double ours(const std::vector<uint8_t>& data, bool withConverter, bool nullScree
         converter.setProfile(nullptr);
         converter.setStringEncoding(static_cast<uint32_t>(encoding));
     }
+    // The emulator never writes into a chunk, so it reads the corpus in place, as the library does.
     std::vector<uint8_t> chunk(kChunk);
     const auto start = std::chrono::steady_clock::now();
     for (size_t at = 0; at < data.size(); at += kChunk) {
         const size_t n = std::min(kChunk, data.size() - at);
-        chunk.assign(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
         if (withConverter) {
+            chunk.assign(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
             std::vector<uint8_t> text = converter.decodeData(chunk);
             emulator.decodeData(std::span<uint8_t>(text));
         } else {
-            emulator.decodeData(std::span<uint8_t>(chunk));
+            emulator.decodeData(std::span<const uint8_t>(data.data() + at, n));
         }
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
