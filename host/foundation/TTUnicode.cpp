@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -163,14 +164,26 @@ int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguou
     size_t page = character >> TTUnicodeWidthTable::pageBits;
     {
         std::lock_guard lock(TTUnicodeWidths.filling);
-        if (!TTUnicodeWidths.ready[page].load(std::memory_order_relaxed)) {
+        if (!TTUnicodeWidths.rows[page].load(std::memory_order_relaxed)) {
             char32_t first = static_cast<char32_t>(page << TTUnicodeWidthTable::pageBits);
+            uint8_t* widths = TTUnicodeWidths.widths[page];
             for (unsigned i = 0; i < TTUnicodeWidthTable::pageSize; ++i) {
                 int narrow = lookUpWidth(first + i, TTAmbiguousWidth::Narrow);
                 int wide = lookUpWidth(first + i, TTAmbiguousWidth::Wide);
-                TTUnicodeWidths.widths[page][i] = static_cast<uint8_t>(narrow | (wide << 2));
+                widths[i] = static_cast<uint8_t>(narrow | (wide << 2));
             }
-            TTUnicodeWidths.ready[page].store(true, std::memory_order_release);
+            const uint8_t* row = widths;
+            if (std::all_of(widths, widths + TTUnicodeWidthTable::pageSize,
+                            [&](uint8_t w) { return w == widths[0]; })) {
+                // Filled once, before any page points at it: readers never see it change.
+                uint8_t* uniform = TTUnicodeWidths.uniformRows[widths[0]];
+                if (!TTUnicodeWidths.uniformFilled[widths[0]]) {
+                    std::memset(uniform, widths[0], TTUnicodeWidthTable::pageSize);
+                    TTUnicodeWidths.uniformFilled[widths[0]] = true;
+                }
+                row = uniform;
+            }
+            TTUnicodeWidths.rows[page].store(row, std::memory_order_release);
         }
     }
     return TTUnicodeCharacterWidthSlow(character, ambiguous);

@@ -102,15 +102,19 @@ enum class TTAmbiguousWidth { Narrow, Wide };
 // ICU's property lookups cost more than the rest of a row write, so the widths of planes 0 to 3
 // (all but the rarest code points) are looked up once, 256 at a time, and kept: each entry packs
 // the narrow width in bits 0-1 and the wide one in bits 2-3. Pages are filled under the lock and
-// published by their ready flag, so any thread may read.
+// published through their row pointer (null until filled), so any thread may read. A page whose
+// entries are all alike (the ideographs, for one) points at a shared row of that value, so that
+// text spread over many such pages keeps a few rows in the cache rather than one per page.
 struct TTUnicodeWidthTable {
     static constexpr char32_t limit = 0x40000;
     static constexpr unsigned pageBits = 8;
     static constexpr unsigned pageSize = 1u << pageBits;
     static constexpr size_t pageCount = limit >> pageBits;
     std::mutex filling;
-    std::atomic<bool> ready[pageCount] = {};
+    std::atomic<const uint8_t*> rows[pageCount] = {};
     uint8_t widths[pageCount][pageSize] = {};
+    uint8_t uniformRows[16][pageSize] = {};
+    bool uniformFilled[16] = {};  // under the lock
 };
 extern TTUnicodeWidthTable TTUnicodeWidths;
 
@@ -122,11 +126,13 @@ int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguou
 // fullwidth and wide 2, halfwidth and narrow 1. Controls, format characters and spacing or
 // enclosing marks therefore take 1.
 inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambiguous) {
-    size_t page = character >> TTUnicodeWidthTable::pageBits;
-    if (character < TTUnicodeWidthTable::limit &&
-        TTUnicodeWidths.ready[page].load(std::memory_order_acquire)) {
-        uint8_t packed = TTUnicodeWidths.widths[page][character & (TTUnicodeWidthTable::pageSize - 1)];
-        return ambiguous == TTAmbiguousWidth::Wide ? packed >> 2 : packed & 3;
+    if (character < TTUnicodeWidthTable::limit) {
+        const uint8_t* row =
+            TTUnicodeWidths.rows[character >> TTUnicodeWidthTable::pageBits].load(std::memory_order_acquire);
+        if (row) {
+            uint8_t packed = row[character & (TTUnicodeWidthTable::pageSize - 1)];
+            return ambiguous == TTAmbiguousWidth::Wide ? packed >> 2 : packed & 3;
+        }
     }
     return TTUnicodeCharacterWidthFilling(character, ambiguous);
 }
