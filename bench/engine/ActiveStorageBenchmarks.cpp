@@ -8,27 +8,16 @@
 
 #include "Vizadera/engine/TTActiveTextStorage.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
-#include "Vizadera/engine/TTStorageScreen.h"
-#include "host/foundation/TTUnicode.h"
+#include "bench/engine/BenchStorageScreen.h"
 
 namespace {
 
-class StreamScreen : public TTStorageScreen {
+// An 80x24 screen whose scroll range sends the top row into its own scrollback.
+class StreamScreen : public BenchStorageScreen {
 public:
-    int logicalWidthForCharacter(char32_t c) const override {
-        return TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
-    }
-    bool isEastAsianAmbiguousWide() const override { return false; }
-    uint64_t columnCount() const override { return 80; }
-    TTRange scrollRange() const override { return {0, 24}; }
-    bool isAlternateScreenActive() const override { return false; }
-    TTScrollbackTextStorage* scrollbackStorage() override { return scrollback.get(); }
-    void markRowAsDirty(uint64_t) override {}
-    void markLinesInRangeAsDirty(TTRange) override {}
-    void setIsBlitSafe(bool) override {}
-    void truncateUnicharOffsetCacheAtLine(uint64_t) override {}
+    StreamScreen() : BenchStorageScreen(80, {0, 24}) { scrollback = owned.get(); }
 
-    std::unique_ptr<TTScrollbackTextStorage> scrollback = TTScrollbackTextStorage::create(this);
+    std::unique_ptr<TTScrollbackTextStorage> owned = TTScrollbackTextStorage::create(this);
 };
 
 void ActiveStorageStream(benchmark::State& state) {

@@ -10,7 +10,7 @@
 
 #include "Vizadera/engine/TTActiveTextStorage.h"
 #include "Vizadera/engine/TTAttributedString.h"
-#include "Vizadera/engine/TTStorageScreen.h"
+#include "bench/engine/BenchStorageScreen.h"
 #include "host/foundation/TTUnicode.h"
 
 namespace {
@@ -142,26 +142,10 @@ void RowWriteWordPerColour(benchmark::State& state) {
 }
 BENCHMARK(RowWriteWordPerColour);
 
-class WidthScreen : public TTStorageScreen {
-public:
-    int logicalWidthForCharacter(char32_t c) const override {
-        return TTUnicodeCharacterWidthSlow(c, TTAmbiguousWidth::Narrow);
-    }
-    bool isEastAsianAmbiguousWide() const override { return false; }
-    uint64_t columnCount() const override { return 200; }
-    TTRange scrollRange() const override { return {0, 0}; }
-    bool isAlternateScreenActive() const override { return false; }
-    TTScrollbackTextStorage* scrollbackStorage() override { return nullptr; }
-    void markRowAsDirty(uint64_t) override {}
-    void markLinesInRangeAsDirty(TTRange) override {}
-    void setIsBlitSafe(bool) override {}
-    void truncateUnicharOffsetCacheAtLine(uint64_t) override {}
-};
-
 // CJK lines with emoji and combining marks written at the start of emptied rows of a 200-column
 // area: the fitting prefix, its width and the row write.
 void StorageWriteCJKLines(benchmark::State& state) {
-    WidthScreen screen;
+    BenchStorageScreen screen(200);
     auto active = TTActiveTextStorage::create(&screen, 200, 50);
     std::mt19937 random(2);
     std::vector<std::string> lines(64);

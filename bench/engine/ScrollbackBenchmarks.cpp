@@ -9,8 +9,7 @@
 #include <string>
 
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
-#include "Vizadera/engine/TTStorageScreen.h"
-#include "host/foundation/TTUnicode.h"
+#include "bench/engine/BenchStorageScreen.h"
 
 // Every allocation of the process is counted, so that the benchmarks can report allocations per
 // block.
@@ -37,22 +36,6 @@ extern "C" void free(void* pointer) noexcept { __libc_free(pointer); }
 
 namespace {
 
-class BenchScreen : public TTStorageScreen {
-public:
-    int logicalWidthForCharacter(char32_t c) const override {
-        return TTUnicodeCharacterWidth(c, TTAmbiguousWidth::Narrow);
-    }
-    bool isEastAsianAmbiguousWide() const override { return false; }
-    uint64_t columnCount() const override { return 80; }
-    TTRange scrollRange() const override { return {0, 0}; }
-    bool isAlternateScreenActive() const override { return false; }
-    TTScrollbackTextStorage* scrollbackStorage() override { return nullptr; }
-    void markRowAsDirty(uint64_t) override {}
-    void markLinesInRangeAsDirty(TTRange) override {}
-    void setIsBlitSafe(bool) override {}
-    void truncateUnicharOffsetCacheAtLine(uint64_t) override {}
-};
-
 const std::string kRow = "drwxr-xr-x  2 user user  4096 Dec 21 07:53 some-directory-name-of-moderate-length";
 
 // One row as the active storage hands it over: its text in one or many runs, then the LF.
@@ -77,7 +60,7 @@ uint64_t allocatedBytes(const TTBuffer* buffer) { return buffer->unitCount * buf
 
 void ScrollbackMemoryPerLine(benchmark::State& state) {
     bool manyRuns = state.range(0) != 0;
-    BenchScreen screen;
+    BenchStorageScreen screen(80);
     uint64_t lines = 100000;
     double perLine = 0;
     double blockAllocations = 0;
@@ -103,7 +86,7 @@ BENCHMARK(ScrollbackMemoryPerLine)->ArgName("manyRuns")->Arg(0)->Arg(1)->Unit(be
 
 // Reading every line in order: the cost per line must not grow with the line count.
 void ScrollbackSequentialRead(benchmark::State& state) {
-    BenchScreen screen;
+    BenchStorageScreen screen(80);
     auto storage = TTScrollbackTextStorage::create(&screen);
     auto lines = static_cast<uint64_t>(state.range(0));
     for (uint64_t i = 0; i < lines; ++i) appendRow(*storage, true);
@@ -128,7 +111,7 @@ BENCHMARK(ScrollbackSequentialRead)
 // The redraw's scrollback limit: new rows arrive, then the oldest go. The cost per call must follow
 // what is released, whatever the limit.
 void ScrollbackFrontTruncation(benchmark::State& state) {
-    BenchScreen screen;
+    BenchStorageScreen screen(80);
     auto storage = TTScrollbackTextStorage::create(&screen);
     auto limit = static_cast<uint64_t>(state.range(0));
     auto arriving = static_cast<uint64_t>(state.range(1));
@@ -158,7 +141,7 @@ BENCHMARK(ScrollbackFrontTruncation)
 // Output at the limit, the steady state of a busy session: blocks come back from the free list.
 void ScrollbackSteadyStateAllocations(benchmark::State& state) {
     bool manyRuns = state.range(0) != 0;
-    BenchScreen screen;
+    BenchStorageScreen screen(80);
     auto storage = TTScrollbackTextStorage::create(&screen);
     const uint64_t limit = 10000;
     for (uint64_t i = 0; i < 3 * limit; ++i) {
