@@ -73,8 +73,9 @@ void RowWriteWide(benchmark::State& state) {
 }
 BENCHMARK(RowWriteWide);
 
-// Cursor addressing: a short word at a random column of a full 200-column row.
-void RowOverwriteWordAtRandomColumn(benchmark::State& state) {
+// Cursor addressing: a short word at a random column of a full 200-column row, in one of
+// `colours` colours (with more than one, runs split and merge at every write).
+void overwriteWordAtRandomColumns(benchmark::State& state, uint64_t colours) {
     TTAttributedString row(nullptr);
     std::string line;
     while (line.size() < 200) line += "lorem ipsum dolor sit amet ";
@@ -84,38 +85,22 @@ void RowOverwriteWordAtRandomColumn(benchmark::State& state) {
     std::mt19937 random(1);
     std::vector<uint64_t> columns(1024);
     for (uint64_t& c : columns) c = random() % 195;
+    std::vector<TTVT100Attributes> attributes(colours);
+    for (uint64_t i = 0; i < colours; ++i) attributes[i].ansiForegroundColor = colours > 1 ? i : 0;
     const auto* word = reinterpret_cast<const uint8_t*>("dolor");
     uint64_t i = 0;
     for (auto _ : state) {
-        row.overwriteUTF8Characters(word, 5, 5, TTVT100DefaultAttributes, columns[i++ % columns.size()]);
-        benchmark::DoNotOptimize(row.width());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 5));
-}
-BENCHMARK(RowOverwriteWordAtRandomColumn);
-
-// The same with the word in one of four colours: runs split and merge at every write.
-void RowOverwriteColouredWordAtRandomColumn(benchmark::State& state) {
-    TTAttributedString row(nullptr);
-    std::string line;
-    while (line.size() < 200) line += "lorem ipsum dolor sit amet ";
-    line.resize(200);
-    row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(line.data()), line.size(), line.size(),
-                                TTVT100DefaultAttributes, 0);
-    std::mt19937 random(1);
-    std::vector<uint64_t> columns(1024);
-    for (uint64_t& c : columns) c = random() % 195;
-    TTVT100Attributes colours[4];
-    for (uint64_t i = 0; i < 4; ++i) colours[i].ansiForegroundColor = i;
-    const auto* word = reinterpret_cast<const uint8_t*>("dolor");
-    uint64_t i = 0;
-    for (auto _ : state) {
-        row.overwriteUTF8Characters(word, 5, 5, colours[i % 4], columns[i % columns.size()]);
+        row.overwriteUTF8Characters(word, 5, 5, attributes[i % colours], columns[i % columns.size()]);
         ++i;
         benchmark::DoNotOptimize(row.width());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 5));
 }
+
+void RowOverwriteWordAtRandomColumn(benchmark::State& state) { overwriteWordAtRandomColumns(state, 1); }
+BENCHMARK(RowOverwriteWordAtRandomColumn);
+
+void RowOverwriteColouredWordAtRandomColumn(benchmark::State& state) { overwriteWordAtRandomColumns(state, 4); }
 BENCHMARK(RowOverwriteColouredWordAtRandomColumn);
 
 // A word per colour (256-colour codes) and a space in the default colour, along an 80-column row.
