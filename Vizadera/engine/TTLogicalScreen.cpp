@@ -332,7 +332,6 @@ void TTLogicalScreen::setCursorStyle(uint64_t style) {
     cursorStyle_ = style;
 }
 
-
 void TTLogicalScreen::setAutoWrap(bool wrap) { activeStorage_->setWrappingEnabled(wrap); }
 
 void TTLogicalScreen::setIsEastAsianAmbiguousWide(bool wide) {
@@ -460,9 +459,7 @@ const std::string& TTLogicalScreen::mainScreenWorkingDirectoryURLString() const 
     return isAlternateScreenActive_ ? savedWorkingDirectoryURLString_ : workingDirectoryURLString_;
 }
 
-// --- Widths and dirty lines -------------------------------------------------------------------
-
-
+// --- Dirty lines -----------------------------------------------------------------------------
 
 void TTLogicalScreen::markLinesInRangeAsDirty(TTRange lines) {
     if (lines.length == 0) return;
