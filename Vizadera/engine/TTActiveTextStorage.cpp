@@ -136,16 +136,23 @@ TTDisplayPosition TTActiveTextStorage::insertUTF8Characters(const uint8_t* bytes
     return write(WriteMode::Insert, bytes, length, attributes, position);
 }
 
+TTDisplayPosition TTActiveTextStorage::overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
+                                                               const TTVT100Attributes& attributes,
+                                                               TTDisplayPosition position) {
+    return write(WriteMode::Overwrite, bytes, length, attributes, position, true);
+}
+
 TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* bytes, uint64_t length,
-                                             const TTVT100Attributes& attributes,
-                                             TTDisplayPosition position) {
+                                             const TTVT100Attributes& attributes, TTDisplayPosition position,
+                                             bool plainText) {
     uint64_t row = position.line;
     uint64_t column = position.column;
     if (!bytes || length == 0 || row >= rowCount() || column >= columnCount_) return position;
     for (;;) {
         // A cell's width is that of its first code point, so the cells' sum is the text's width.
         uint64_t width = 0;
-        uint64_t fit = truncateLength(length, bytes, columnCount_ - column, &width);
+        uint64_t fit = plainText ? (width = std::min(length, columnCount_ - column))
+                                 : truncateLength(length, bytes, columnCount_ - column, &width);
         if (fit == 0 && column == 0) {
             // Not even an empty row holds the next character (a wide one on a 1-column area): drop
             // it, or the text would wrap forever.
@@ -158,14 +165,14 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         }
         TTAttributedString& line = *rows_[row];
         if (fit > 0 && mode == WriteMode::Overwrite) {
-            line.overwriteUTF8Characters(bytes, fit, width, attributes, column);
+            line.overwriteUTF8Characters(bytes, fit, width, attributes, column, plainText);
         } else if (fit > 0) {
             // The cells the insertion pushes past the right margin go.
             if (line.width() + width > columnCount_) {
                 line.deleteCharactersInColumnRange(
                     {columnCount_ - width, line.width() + width - columnCount_});
             }
-            line.insertUTF8Characters(bytes, fit, width, attributes, column);
+            line.insertUTF8Characters(bytes, fit, width, attributes, column, plainText);
         }
         column += width;
         if (fit == length || !isWrappingEnabled_) return {row, column};

@@ -56,6 +56,10 @@ public:
                                               TTDisplayPosition position);
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
+    // Overwriting with bytes the caller knows to be printable ASCII (0x20-0x7E): a column each,
+    // so the text is not measured.
+    TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
+                                              const TTVT100Attributes& attributes, TTDisplayPosition position);
 
     void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor);
     void deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position);
@@ -77,7 +81,8 @@ private:
 
     TTActiveTextStorage(TTStorageScreen* screen, uint64_t columnCount, uint64_t rowCount);
     TTDisplayPosition write(WriteMode mode, const uint8_t* bytes, uint64_t length,
-                            const TTVT100Attributes& attributes, TTDisplayPosition position);
+                            const TTVT100Attributes& attributes, TTDisplayPosition position,
+                            bool plainText = false);
     int widthOfCharacter(char32_t character) const;
     void emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor);
     // Continuation flags after the rows of {start, length} moved by amount (up or down) inside it:

@@ -204,7 +204,8 @@ void TTAttributedString::insertRun(uint64_t offset, uint64_t index, uint64_t run
 }
 
 void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
-                                              const TTVT100Attributes& attributes, uint64_t column) {
+                                              const TTVT100Attributes& attributes, uint64_t column,
+                                              bool plainText) {
     if (length == 0 || !bytes) return;
     if (column == width_) {
         // The end of the text (after any marks there): where a walk to this column would stop.
@@ -225,27 +226,28 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
     std::memcpy(target, bytes, length);
     width_ += width;
     // Plain bytes inserted inside the plain prefix keep it plain, moved right by them.
-    if (offset <= plain && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)
+    if (offset <= plain && (plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length))
         plainPrefix_ = plain + length;
 }
 
 void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
-                                                 const TTVT100Attributes& attributes, uint64_t column) {
+                                                 const TTVT100Attributes& attributes, uint64_t column,
+                                                 bool plainText) {
     if (length == 0 || !bytes) return;
     // With no columns, or at or past the end of the text, nothing is replaced: the write is an
     // insertion. (A row holding only marks with no base has width 0, and a write at column 0
     // replaces them.)
     if (width == 0 || (column >= width_ && (column > 0 || chars_->count == 0))) {
-        insertUTF8Characters(bytes, length, width, attributes, column);
+        insertUTF8Characters(bytes, length, width, attributes, column, plainText);
         return;
     }
     uint64_t plain = plainPrefix_;
     ColumnSpan span = width < plain && column < plain - width ? plainColumnSpan(column, width)
                                                               : locateColumns(TTMakeRange(column, width));
-    if (replaceInRun(span, bytes, length, width, attributes)) return;
+    if (replaceInRun(span, bytes, length, width, attributes, plainText)) return;
     if (span.startColumn != column) {
         removeColumnSpan(span);
-        insertUTF8Characters(bytes, length, width, attributes, column);
+        insertUTF8Characters(bytes, length, width, attributes, column, plainText);
         return;
     }
     // The runs change as the deletion, then the insertion at its start would change them; the
@@ -275,7 +277,7 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
     // and plain text put back at the start of the gap keeps it plain.
     uint64_t prefix = std::min(plain, start);
     if (width <= plain && column < plain - width) prefix = plain - width;
-    bool plainText = TTUnicodePrintableASCIIPrefixLength(bytes, length) == length;
+    plainText = plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length;
     plainPrefix_ = start <= prefix && plainText ? prefix + length : std::min(prefix, start);
 }
 
@@ -283,7 +285,7 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
 // shrink or remove the run, then grow or restore it, so where that is sure to end with the same
 // runs the bytes are replaced where they are (one move of the rest of the row at most).
 bool TTAttributedString::replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length,
-                                      uint64_t width, const TTVT100Attributes& attributes) {
+                                      uint64_t width, const TTVT100Attributes& attributes, bool plainText) {
     uint64_t index = span.runIndex;
     if (span.startColumn != span.column || index >= runCount()) return false;
     TTAttributeRun* run = runAt(index);
@@ -321,7 +323,7 @@ bool TTAttributedString::replaceInRun(const ColumnSpan& span, const uint8_t* byt
     run->length = run->length - replaced + length;
     width_ = width_ - (span.endColumn - span.startColumn) + width;
     // Plain bytes over as many others keep the plain prefix as it was.
-    if (length == replaced && TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)
+    if (length == replaced && (plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length))
         plainPrefix_ = plain;
     insertionColumn_ = span.startColumn;
     insertionCharOffset_ = span.start;

@@ -21,12 +21,13 @@ public:
     TTAttributedString& operator=(const TTAttributedString&) = delete;
 
     // Inserts bytes of the given width at a column, pushing the text right of it (no truncation).
-    // A column beyond the text is reached by erase-colour spaces.
+    // A column beyond the text is reached by erase-colour spaces. plainText says the caller
+    // knows the bytes are all printable ASCII (then they need no scan).
     void insertUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
-                              const TTVT100Attributes& attributes, uint64_t column);
+                              const TTVT100Attributes& attributes, uint64_t column, bool plainText = false);
     // Replaces the columns [column, column + width) with the bytes.
     void overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
-                                 const TTVT100Attributes& attributes, uint64_t column);
+                                 const TTVT100Attributes& attributes, uint64_t column, bool plainText = false);
     // Removes the characters of a column range; the text right of it moves left.
     void deleteCharactersInColumnRange(TTRange columns);
     // Empties the row and resets width, insertion point, size, mark and erase colour.
@@ -101,7 +102,7 @@ private:
     void anchorWalk(const ColumnSpan& span);
     // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
     bool replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length, uint64_t width,
-                      const TTVT100Attributes& attributes);
+                      const TTVT100Attributes& attributes, bool plainText);
     // The text before a change at this byte is unchanged: the remembered walk stays good up to it.
     void forgetWalk(uint64_t changedOffset) const {
         if (changedOffset < walk_.offset) walk_ = {};

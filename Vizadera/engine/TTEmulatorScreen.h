@@ -54,6 +54,13 @@ public:
     virtual TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                                    const TTVT100Attributes& attributes,
                                                    TTDisplayPosition position) = 0;
+    // Overwriting with bytes the caller found to be printable ASCII (0x20-0x7E), one column each:
+    // a screen may skip measuring them.
+    virtual TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
+                                                      const TTVT100Attributes& attributes,
+                                                      TTDisplayPosition position) {
+        return overwriteUTF8Characters(bytes, length, attributes, position);
+    }
     virtual void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
                                      TTDisplayPosition position) = 0;
     virtual void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,

@@ -129,6 +129,13 @@ public:
         willWriteRow(position.line);
         return activeStorage_->overwriteUTF8Characters(bytes, length, attributes, position);
     }
+    // The bytes are all printable ASCII (0x20-0x7E), as the caller knows.
+    TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
+                                              const TTVT100Attributes& attributes, TTDisplayPosition position) {
+        if (position.line >= rowCount()) return position;
+        willWriteRow(position.line);
+        return activeStorage_->overwritePrintableASCII(bytes, length, attributes, position);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     // Overwrites min(count, columns - column) spaces; the cursor does not move.

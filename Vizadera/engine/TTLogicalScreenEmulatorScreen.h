@@ -46,6 +46,11 @@ public:
                                               TTDisplayPosition position) override {
         return s_->overwriteUTF8Characters(bytes, length, attributes, position);
     }
+    TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
+                                              const TTVT100Attributes& attributes,
+                                              TTDisplayPosition position) override {
+        return s_->overwritePrintableASCII(bytes, length, attributes, position);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes,
                                            TTDisplayPosition position) override;

@@ -182,7 +182,8 @@ private:
     // Writes text at the cursor as printed text is written, and places the cursor after it.
     void writeText(const uint8_t* bytes, size_t length);
     // writeText, inlined into the printing paths of the dispatch.
-    void writeRun(const uint8_t* bytes, size_t length);
+    // ascii: the caller found every byte to be printable ASCII.
+    void writeRun(const uint8_t* bytes, size_t length, bool ascii = false);
     TTDisplayPosition writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at);
     void handlePendingWrap();
     // Places the cursor after text written from the cursor on the given line.

@@ -78,11 +78,13 @@ inline char32_t nextCodePoint(const uint8_t* bytes, uint64_t length, uint64_t& o
     return TTUnicodeNextUTF8Slow(bytes, length, offset);
 }
 
-// The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F).
-inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
+// The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F), and
+// whether every byte of it is below 0x80 (then it is printable ASCII, a column a byte).
+inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length, bool& ascii) {
 #if defined(__SSE2__)
     const __m128i controls = _mm_set1_epi8(0x1F);
     const __m128i del = _mm_set1_epi8(0x7F);
+    unsigned high = 0;  // high bits of the bytes passed
     // Lines of text are long: 32 bytes a step while they last.
     while (i + 32 <= length) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
@@ -91,20 +93,35 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
         const __m128i stopY = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(y, controls), y), _mm_cmpeq_epi8(y, del));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stopX)) |
                               (static_cast<unsigned>(_mm_movemask_epi8(stopY)) << 16);
-        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+        const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x)) |
+                               (static_cast<unsigned>(_mm_movemask_epi8(y)) << 16);
+        if (mask != 0) {
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
+            ascii = (high | (highs & ((1u << n) - 1))) == 0;
+            return i + n;
+        }
+        high |= highs;
         i += 32;
     }
     while (i + 16 <= length) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         // A byte below 0x20 is its own minimum with 0x1F.
         const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
-        const int mask = _mm_movemask_epi8(stop);
-        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+        if (mask != 0) {
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
+            ascii = (high | (highs & ((1u << n) - 1))) == 0;
+            return i + n;
+        }
+        high |= highs;
         i += 16;
     }
+    bool plain = high == 0;
 #else
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t highs = 0x8080808080808080ull;
+    uint64_t high = 0;
     while (i + 8 <= length) {
         uint64_t x;
         std::memcpy(&x, bytes + i, 8);
@@ -113,10 +130,16 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length) {
         const uint64_t y = x ^ (0x7F * ones);
         const uint64_t delete_ = (y - ones) & ~y & highs;
         if (below | delete_) break;
+        high |= x & highs;
         i += 8;
     }
+    bool plain = high == 0;
 #endif
-    while (i < length && bytes[i] >= 0x20 && bytes[i] != 0x7F) ++i;
+    while (i < length && bytes[i] >= 0x20 && bytes[i] != 0x7F) {
+        plain = plain && bytes[i] < 0x80;
+        ++i;
+    }
+    ascii = plain;
     return i;
 }
 
@@ -216,17 +239,20 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
 [[gnu::always_inline]] inline size_t TTVT100Emulator::printGroundRun(const uint8_t* bytes, size_t i,
                                                                      size_t length) {
     // All but the C0 controls and DEL print in the ground state.
-    const size_t j = groundRunEnd(bytes, i + 1, length);
+    bool ascii;
+    const size_t j = groundRunEnd(bytes, i + 1, length, ascii);
     // (What follows sets the state before anything reads it.)
     _state = TTActionPrint;
     const uint8_t* run = bytes + i;
     size_t runLength = j - i;
-    if (bytes[i] >= 0x80) stripLeadingMarks(run, runLength);
-    if (runLength > 0) {
-        if (_isCursorInMargin) handlePendingWrap();
-        writeRun(run, runLength);
-        rememberLastCharacterOfChunk(run, runLength);
+    if (bytes[i] >= 0x80) {
+        ascii = false;
+        stripLeadingMarks(run, runLength);
+        if (runLength == 0) return j;
     }
+    if (_isCursorInMargin) handlePendingWrap();
+    writeRun(run, runLength, ascii);
+    rememberLastCharacterOfChunk(run, runLength);
     return j;
 }
 
@@ -540,10 +566,11 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     if (singleShift) _savedCharSetForShift = rememberedSet;
 
     size_t j = i;
+    bool ascii = false;
     if (identity && !singleShift && &table == &TTVT100StateTable(TTVT100State::Ground)) {
         // The hot path. In the ground state every byte but the C0 controls and DEL prints, so
         // the run ends at the first of those; eight bytes are tested at a time.
-        j = groundRunEnd(bytes, i, length);
+        j = groundRunEnd(bytes, i, length, ascii);
         _state = j < length ? TTVT100Action(table, bytes[j]) : uint8_t{TTActionPrint};
     } else if (identity && !singleShift) {
         // Only the table lookup per byte.
@@ -598,7 +625,7 @@ size_t TTVT100Emulator::printRun(const uint8_t* bytes, size_t i, size_t length) 
     if (runLength > 0 && run[0] >= 0x80) stripLeadingMarks(run, runLength);
     if (runLength > 0) {
         handlePendingWrap();
-        writeRun(run, runLength);
+        writeRun(run, runLength, ascii && !translated);
         if (translated) {
             rememberLastCharacter(run, runLength, false);
         } else {
@@ -640,7 +667,7 @@ void TTVT100Emulator::handlePendingWrap() {
 
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) { writeRun(bytes, length); }
 
-[[gnu::always_inline]] inline void TTVT100Emulator::writeRun(const uint8_t* bytes, size_t length) {
+[[gnu::always_inline]] inline void TTVT100Emulator::writeRun(const uint8_t* bytes, size_t length, bool ascii) {
     if (length == 0) return;
     const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
     if (!screenAutoWrap()) {
@@ -648,6 +675,7 @@ void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) { writeRun(
         return;
     }
     placeCursor(_modes.insertMode ? _screen->insertUTF8Characters(bytes, length, _currentAttributes, at)
+                : ascii           ? _screen->overwritePrintableASCII(bytes, length, _currentAttributes, at)
                                   : _screen->overwriteUTF8Characters(bytes, length, _currentAttributes, at),
                 at.line);
 }
