@@ -142,6 +142,21 @@ TTDisplayPosition TTActiveTextStorage::overwritePrintableASCII(const uint8_t* by
     return write(WriteMode::Overwrite, bytes, length, attributes, position, true);
 }
 
+void TTActiveTextStorage::overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs,
+                                                      uint64_t runCount, TTDisplayPosition position) {
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < runCount; ++i) total += runs[i].length;
+    if (position.line < rowCount() && position.column < columnCount_ && total <= columnCount_ - position.column) {
+        // All on the row: nothing wraps.
+        rows_[position.line]->overwritePrintableASCIIRuns(bytes, runs, runCount, position.column);
+        return;
+    }
+    for (uint64_t i = 0; i < runCount; ++i) {
+        position = write(WriteMode::Overwrite, bytes, runs[i].length, runs[i].attributes, position, true);
+        bytes += runs[i].length;
+    }
+}
+
 TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* bytes, uint64_t length,
                                              const TTVT100Attributes& attributes, TTDisplayPosition position,
                                              bool plainText) {

@@ -60,6 +60,10 @@ public:
     // so the text is not measured.
     TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
                                               const TTVT100Attributes& attributes, TTDisplayPosition position);
+    // Runs of printable ASCII, each with its attributes, one after the other from the position on,
+    // as overwritePrintableASCII of each in turn.
+    void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
+                                     TTDisplayPosition position);
 
     void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor);
     void deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position);

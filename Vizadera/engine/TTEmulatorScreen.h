@@ -61,6 +61,17 @@ public:
                                                       TTDisplayPosition position) {
         return overwriteUTF8Characters(bytes, length, attributes, position);
     }
+    // Runs of printable ASCII, each with its attributes, written one after the other from the
+    // position on; together they end before the last column. As overwritePrintableASCII of each
+    // run in turn, in one call.
+    virtual void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
+                                             TTDisplayPosition position) {
+        for (uint64_t i = 0; i < runCount; ++i) {
+            overwritePrintableASCII(bytes, runs[i].length, runs[i].attributes, position);
+            bytes += runs[i].length;
+            position.column += runs[i].length;
+        }
+    }
     virtual void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
                                      TTDisplayPosition position) = 0;
     virtual void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,

@@ -136,6 +136,13 @@ public:
         willWriteRow(position.line);
         return activeStorage_->overwritePrintableASCII(bytes, length, attributes, position);
     }
+    // Runs of printable ASCII side by side on one row, each with its attributes.
+    void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
+                                     TTDisplayPosition position) {
+        if (position.line >= rowCount()) return;
+        willWriteRow(position.line);
+        activeStorage_->overwritePrintableASCIIRuns(bytes, runs, runCount, position);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     // Overwrites min(count, columns - column) spaces; the cursor does not move.

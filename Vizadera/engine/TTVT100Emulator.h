@@ -184,6 +184,15 @@ private:
     // writeText, inlined into the printing paths of the dispatch.
     // ascii: the caller found every byte to be printable ASCII.
     void writeRun(const uint8_t* bytes, size_t length, bool ascii = false);
+    // Adds printable ASCII to the pending text when it goes on from it (or starts it) and ends
+    // before the last column, and places the cursor after it as writeRun would; false if not.
+    bool addPendingText(const uint8_t* bytes, size_t length);
+    // Gives the pending text to the screen and moves the screen's cursor after it. Every action
+    // but text and SGR does this first, and so does the end of a chunk.
+    void flushPendingText() {
+        if (_pendingRunCount != 0) flushPendingTextSlowly();
+    }
+    void flushPendingTextSlowly();
     TTDisplayPosition writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at);
     void handlePendingWrap();
     // Places the cursor after text written from the cursor on the given line.
@@ -448,6 +457,19 @@ private:
     uint64_t _screenRowCount = 0;
     bool _rowCountKnown = false;
     bool _observingScreen = false;
+
+    // Printable ASCII that goes side by side on one row from _pendingAt on, with the attributes
+    // of each run (SGR between the runs), given to the screen in one call when anything else
+    // happens (flushPendingText). Until then the screen's cursor has not moved: _knownCursor is
+    // where it will be. A lone run is read from the chunk; the second one copies both here.
+    static constexpr size_t kPendingBytes = 512;
+    static constexpr size_t kPendingRuns = 32;
+    const uint8_t* _pendingBytes = nullptr;
+    uint64_t _pendingLength = 0;
+    uint32_t _pendingRunCount = 0;
+    TTDisplayPosition _pendingAt;
+    TTAttributeRun _pendingRuns[kPendingRuns];
+    uint8_t _pendingBuffer[kPendingBytes];
     // Posted around every chunk; made once.
     const TTNotification _willDecodeData{TTEmulatorWillDecodeData, this, {}};
     const TTNotification _didDecodeData{TTEmulatorDidDecodeData, this, {}};

@@ -166,6 +166,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     while (i < length) {
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
+            flushPendingText();
             printTranslated(byte);
             ++i;
             table = _stateTable;
@@ -177,6 +178,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             if (table == ground && printsAsItIs()) {
                 i = printGroundRun(bytes, i, length);
             } else {
+                flushPendingText();
                 _state = action;
                 i += printRun(bytes, i, length);
             }
@@ -192,11 +194,13 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             continue;
         } else if (action == 12) {
             // CR and LF as performAction does them, keeping what is known of the cursor.
+            flushPendingText();
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
             _state = action;
             carriageReturn();
             ++i;
         } else if (action == 11) {
+            flushPendingText();
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
             _state = action;
             lineFeed();
@@ -213,6 +217,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                         _state = 44;
                         selectGraphicRendition();
                     } else {
+                        flushPendingText();
                         _state = 27;
                         cursorPosition();
                     }
@@ -226,11 +231,13 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                 }
             }
         } else {
+            flushPendingText();
             _state = action;
             i += performAction(action, bytes, i, length);
         }
         table = _stateTable;
     }
+    flushPendingText();
     settleLastCharacter();  // the chunk is the caller's
     forgetScreenState();    // others may change the screen before the next chunk
     center.post(_didDecodeData);
@@ -247,13 +254,69 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     size_t runLength = j - i;
     if (bytes[i] >= 0x80) {
         ascii = false;
+        flushPendingText();
         stripLeadingMarks(run, runLength);
         if (runLength == 0) return j;
     }
-    if (_isCursorInMargin) handlePendingWrap();
-    writeRun(run, runLength, ascii);
+    if (!ascii || !addPendingText(run, runLength)) {
+        flushPendingText();
+        if (_isCursorInMargin) handlePendingWrap();
+        writeRun(run, runLength, ascii);
+    }
     rememberLastCharacterOfChunk(run, runLength);
     return j;
+}
+
+[[gnu::always_inline]] inline bool TTVT100Emulator::addPendingText(const uint8_t* bytes, size_t length) {
+    // Only text that writeRun would write over the screen with auto-wrap on and leave the cursor
+    // after, inside the row.
+    if (_modes.insertMode || _isCursorInMargin || !_screenHasColumns) return false;
+    if (!_cursorKnown) {
+        flushPendingText();  // (never pending then: the cursor is known while text is)
+        _knownCursor = _screen->cursorPosition();
+        _cursorKnown = true;
+    }
+    const TTDisplayPosition at = _knownCursor;
+    if (at.column + length >= _columnCount || !screenAutoWrap()) return false;
+    if (_pendingRunCount != 0) {
+        if (at.line == _pendingAt.line && at.column == _pendingAt.column + _pendingLength &&
+            _pendingLength + length <= kPendingBytes && _pendingRunCount < kPendingRuns) {
+            if (_pendingBytes != _pendingBuffer) {
+                std::memcpy(_pendingBuffer, _pendingBytes, _pendingLength);
+                _pendingBytes = _pendingBuffer;
+            }
+            std::memcpy(_pendingBuffer + _pendingLength, bytes, length);
+            _pendingRuns[_pendingRunCount++] = {length, _currentAttributes};
+            _pendingLength += length;
+        } else {
+            flushPendingTextSlowly();
+        }
+    }
+    if (_pendingRunCount == 0) {
+        _pendingBytes = bytes;
+        _pendingLength = length;
+        _pendingAt = at;
+        _pendingRuns[0] = {length, _currentAttributes};
+        _pendingRunCount = 1;
+    }
+    // As placeCursor after text that ends before the last column.
+    _marksJoinLastCharacter = false;
+    _lastPrintEndedAtCursor = true;
+    _isCursorInMargin = false;
+    _knownCursor.column = at.column + length;
+    return true;
+}
+
+void TTVT100Emulator::flushPendingTextSlowly() {
+    const TTDisplayPosition at = _pendingAt;
+    if (_pendingRunCount == 1) {
+        _screen->overwritePrintableASCII(_pendingBytes, _pendingLength, _pendingRuns[0].attributes, at);
+    } else {
+        _screen->overwritePrintableASCIIRuns(_pendingBytes, _pendingRuns, _pendingRunCount, at);
+    }
+    _pendingRunCount = 0;
+    _screen->setCursorColumn(at.column + _pendingLength);
+    _pendingLength = 0;
 }
 
 size_t TTVT100Emulator::performAction(uint8_t action, const uint8_t* bytes, size_t i, size_t length) {

@@ -1,0 +1,117 @@
+// Text between SGR sequences on one row reaches the logical screen in one call when it comes in
+// one chunk. The screen must end as with a call per run: fed whole and fed with a chunk ending
+// before every ESC (so that no two runs share a chunk), every line's bytes and attribute runs,
+// the rows' insertion points and the cursor agree.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Vizadera/engine/TTActiveTextStorage.h"
+#include "Vizadera/engine/TTAttributedString.h"
+#include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTLogicalScreen.h"
+#include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
+#include "Vizadera/engine/TTStandInTabController.h"
+#include "Vizadera/engine/TTVT100Emulator.h"
+#include "Vizadera/profiles/TTBuiltinProfile.h"
+
+namespace {
+
+struct Screen {
+    Screen(uint64_t rows, uint64_t columns)
+        : profile(TTBuiltinProfile::sharedBuiltinProfile()),
+          logical(TTLogicalScreen::create(profile, columns, rows)),
+          emulator(&controller, std::make_shared<TTLogicalScreenEmulatorScreen>(logical), profile) {}
+
+    void feed(const std::string& bytes) {
+        std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
+        emulator.decodeData(std::span<uint8_t>(chunk));
+    }
+    void feedSplitBeforeEscapes(const std::string& bytes) {
+        size_t from = 0;
+        for (size_t at = 1; at <= bytes.size(); ++at) {
+            if (at == bytes.size() || bytes[at] == '\033') {
+                feed(bytes.substr(from, at - from));
+                from = at;
+            }
+        }
+    }
+
+    // Everything that tells two screens apart, as text.
+    std::string state() const {
+        std::string out;
+        for (uint64_t line = 0; line < logical->lineCount(); ++line) {
+            TTBufferPtr chars(TTBufferCreate(1));
+            TTBufferPtr runs(TTBufferCreate(sizeof(TTAttributeRun)));
+            logical->getLine(line, chars.get(), runs.get());
+            out += std::string(reinterpret_cast<const char*>(chars->bytes), chars->count) + "|";
+            const auto* run = static_cast<const TTAttributeRun*>(static_cast<const void*>(runs->bytes));
+            for (uint64_t i = 0; i < runs->count; ++i) {
+                out += std::to_string(run[i].length) + ":" + std::to_string(run[i].attributes.ansiForegroundColor) +
+                       "/" + std::to_string(run[i].attributes.ansiBackgroundColor) + "/" +
+                       std::to_string(run[i].attributes.bold) + " ";
+            }
+            out += "\n";
+        }
+        for (uint64_t r = 0; r < logical->rowCount(); ++r) {
+            const TTAttributedString* row = logical->activeStorage()->attributedStringForLine(r);
+            row->validate();
+            out += "row " + std::to_string(r) + " width " + std::to_string(row->width()) + " at " +
+                   std::to_string(row->insertionColumn()) + "," + std::to_string(row->insertionCharOffset()) +
+                   "," + std::to_string(row->insertionRunIndex()) + "," +
+                   std::to_string(row->insertionRunOffset()) + (logical->isRowWrapped(r) ? " wrapped" : "") +
+                   "\n";
+        }
+        out += "cursor " + std::to_string(logical->cursorLine()) + " " + std::to_string(logical->cursorColumn());
+        return out;
+    }
+
+    std::shared_ptr<TTObject> profile;
+    std::shared_ptr<TTLogicalScreen> logical;
+    TTStandInTabController controller;
+    TTVT100Emulator emulator;
+};
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+struct RunsCase {
+    const char* name;
+    uint64_t columns;
+    std::string bytes;
+};
+
+TEST(EmulatorTextRuns, OneCallGivesTheScreenOfOneCallPerRun) {
+    const std::vector<RunsCase> cases = {
+        {"appended", 40, "\033[31mred \033[32;1mgreen \033[0mplain \033[32;1mgreen"},
+        {"over older text", 40, "0123456789abcdefghij\r\033[3C\033[31mab\033[32mcd\033[0mXY\033[44m  "},
+        {"over a run of its own colour", 40, "\033[31mabcdefgh\r\033[C\033[32mx\033[31my\033[32mz"},
+        {"past the end of the text", 40, "abc\033[10G\033[31mde\033[32mfg"},
+        {"up to the margin and on", 12, "\033[31mabcd\033[32mefgh\033[33mijkl\033[34mmn\033[0mop"},
+        {"wrapping at the bottom", 10, "1\r\n2\r\n3\r\n4\033[31mabcde\033[32mfghij\033[33mklm"},
+        {"insert mode", 40, "0123456789\r\033[4h\033[31mab\033[32mcd\033[4l\033[33mef"},
+        {"auto-wrap off", 10, "\033[?7l\033[31mabcd\033[32mefgh\033[33mijkl\033[?7h"},
+        {"with other text", 40, "\033[31mab\033[32m\xc3\xa9\033[33mcd\033[34m\xe4\xb8\xad\033[35mef"},
+        {"then backspace and repeat", 40, "\033[31mab\033[32mcd\b\bX\033[3b\033[33mq\033[2b"},
+        {"more runs than one call takes", 200, repeated("\033[31mab\033[32mcd", 30)},
+        {"more bytes than one call takes", 700, repeated("\033[31m0123456789abcdefghijklmnopqrs\033[0m", 20)},
+        {"same attributes side by side", 40, "\033[31mab\033[31mcd\033[0m\033[0mef\033[1m\033[22mgh"},
+        {"cursor moves between", 40, "\033[31mab\033[5;5H\033[32mcd\033[1;3H\033[33mef"},
+    };
+    for (const RunsCase& c : cases) {
+        Screen whole(5, c.columns);
+        whole.feed(c.bytes);
+        Screen split(5, c.columns);
+        split.feedSplitBeforeEscapes(c.bytes);
+        EXPECT_EQ(whole.state(), split.state()) << c.name;
+    }
+}
+
+}  // namespace
