@@ -142,13 +142,13 @@ TTDisplayPosition TTActiveTextStorage::overwritePrintableASCII(const uint8_t* by
     return write(WriteMode::Overwrite, bytes, length, attributes, position, true);
 }
 
-void TTActiveTextStorage::overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs,
-                                                      uint64_t runCount, TTDisplayPosition position) {
-    uint64_t total = 0;
-    for (uint64_t i = 0; i < runCount; ++i) total += runs[i].length;
-    if (position.line < rowCount() && position.column < columnCount_ && total <= columnCount_ - position.column) {
+void TTActiveTextStorage::overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length,
+                                                      const TTAttributeRun* runs, uint64_t runCount,
+                                                      TTDisplayPosition position) {
+    if (position.line < rowCount() && position.column < columnCount_ &&
+        length <= columnCount_ - position.column) {
         // All on the row: nothing wraps.
-        rows_[position.line]->overwritePrintableASCIIRuns(bytes, runs, runCount, position.column);
+        rows_[position.line]->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position.column);
         return;
     }
     for (uint64_t i = 0; i < runCount; ++i) {
@@ -249,7 +249,8 @@ void TTActiveTextStorage::deleteCharactersInLineRange(TTRange rows, uint64_t ans
 namespace {
 
 // Scrolling moves plain pointers: std::rotate of them is a couple of memmoves.
-void rotateRows(std::vector<TTAttributedString*>::iterator first, std::vector<TTAttributedString*>::iterator middle,
+void rotateRows(std::vector<TTAttributedString*>::iterator first,
+                std::vector<TTAttributedString*>::iterator middle,
                 std::vector<TTAttributedString*>::iterator last) {
     std::rotate(first, middle, last);
 }

@@ -59,11 +59,12 @@ public:
     // Overwriting with bytes the caller knows to be printable ASCII (0x20-0x7E): a column each,
     // so the text is not measured.
     TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
-                                              const TTVT100Attributes& attributes, TTDisplayPosition position);
+                                              const TTVT100Attributes& attributes,
+                                              TTDisplayPosition position);
     // Runs of printable ASCII, each with its attributes, one after the other from the position on,
     // as overwritePrintableASCII of each in turn.
-    void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
-                                     TTDisplayPosition position);
+    void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                     uint64_t runCount, TTDisplayPosition position);
 
     void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor);
     void deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position);

@@ -27,10 +27,11 @@ public:
                               const TTVT100Attributes& attributes, uint64_t column, bool plainText = false);
     // Replaces the columns [column, column + width) with the bytes.
     void overwriteUTF8Characters(const uint8_t* bytes, uint64_t length, uint64_t width,
-                                 const TTVT100Attributes& attributes, uint64_t column, bool plainText = false);
+                                 const TTVT100Attributes& attributes, uint64_t column,
+                                 bool plainText = false);
     // Printable ASCII runs, each with its attributes, overwritten one after the other from a column.
-    void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
-                                     uint64_t column);
+    void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                     uint64_t runCount, uint64_t column);
     // Removes the characters of a column range; the text right of it moves left.
     void deleteCharactersInColumnRange(TTRange columns);
     // Empties the row and resets width, insertion point, size, mark and erase colour.

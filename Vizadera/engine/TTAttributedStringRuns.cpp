@@ -2,8 +2,9 @@
 
 #include "Vizadera/engine/TTAttributedString.h"
 
-void TTAttributedString::overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs,
-                                                     uint64_t runCount, uint64_t column) {
+void TTAttributedString::overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length,
+                                                     const TTAttributeRun* runs, uint64_t runCount,
+                                                     uint64_t column) {
     if (column != width_ || (column == 0 && chars_->count != 0)) {
         for (uint64_t i = 0; i < runCount; ++i) {
             const uint64_t n = runs[i].length;
@@ -17,7 +18,6 @@ void TTAttributedString::overwritePrintableASCIIRuns(const uint8_t* bytes, const
     // point and the walk end as the last insertion leaves them), and the bytes are copied at once.
     uint64_t count = chars_->count;
     const bool plainRow = plainPrefix_ >= count;
-    const uint64_t first = count;
     for (uint64_t i = 0; i < runCount; ++i) {
         const uint64_t n = runs[i].length;
         if (n == 0) continue;
@@ -38,9 +38,8 @@ void TTAttributedString::overwritePrintableASCIIRuns(const uint8_t* bytes, const
         count += n;
         column += n;
     }
-    const uint64_t total = count - first;
-    if (total == 0) return;
-    std::memcpy(TTBufferAppendObjects(chars_.get(), total), bytes, total);
+    if (length == 0) return;
+    std::memcpy(TTBufferAppendObjects(chars_.get(), length), bytes, length);
     width_ = column;
-    if (plainRow) plainPrefix_ += total;
+    if (plainRow) plainPrefix_ += length;
 }

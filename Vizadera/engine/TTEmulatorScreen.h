@@ -64,7 +64,8 @@ public:
     // Runs of printable ASCII, each with its attributes, written one after the other from the
     // position on; together they end before the last column. As overwritePrintableASCII of each
     // run in turn, in one call.
-    virtual void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
+    virtual void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length,
+                                             const TTAttributeRun* runs, uint64_t runCount,
                                              TTDisplayPosition position) {
         for (uint64_t i = 0; i < runCount; ++i) {
             overwritePrintableASCII(bytes, runs[i].length, runs[i].attributes, position);

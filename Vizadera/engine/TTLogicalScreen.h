@@ -131,17 +131,18 @@ public:
     }
     // The bytes are all printable ASCII (0x20-0x7E), as the caller knows.
     TTDisplayPosition overwritePrintableASCII(const uint8_t* bytes, uint64_t length,
-                                              const TTVT100Attributes& attributes, TTDisplayPosition position) {
+                                              const TTVT100Attributes& attributes,
+                                              TTDisplayPosition position) {
         if (position.line >= rowCount()) return position;
         willWriteRow(position.line);
         return activeStorage_->overwritePrintableASCII(bytes, length, attributes, position);
     }
     // Runs of printable ASCII side by side on one row, each with its attributes.
-    void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
-                                     TTDisplayPosition position) {
+    void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                     uint64_t runCount, TTDisplayPosition position) {
         if (position.line >= rowCount()) return;
         willWriteRow(position.line);
-        activeStorage_->overwritePrintableASCIIRuns(bytes, runs, runCount, position);
+        activeStorage_->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position);
     }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
@@ -223,9 +224,8 @@ public:
     // ---- Character widths (0, 1 or 2) ----
     // Asked for every character that is not printable ASCII: inline down to the width table.
     int displayWidthForCharacter(char32_t character) const {
-        return TTUnicodeCharacterWidthSlow(character, isEastAsianAmbiguousWide_.load()
-                                                          ? TTAmbiguousWidth::Wide
-                                                          : TTAmbiguousWidth::Narrow);
+        return TTUnicodeCharacterWidthSlow(
+            character, isEastAsianAmbiguousWide_.load() ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow);
     }
     // The reflow thread calls this; it reads only the ambiguous-width switch.
     int logicalWidthForCharacter(char32_t character) const override {

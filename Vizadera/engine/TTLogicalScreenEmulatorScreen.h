@@ -51,9 +51,9 @@ public:
                                               TTDisplayPosition position) override {
         return s_->overwritePrintableASCII(bytes, length, attributes, position);
     }
-    void overwritePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
-                                     TTDisplayPosition position) override {
-        s_->overwritePrintableASCIIRuns(bytes, runs, runCount, position);
+    void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                     uint64_t runCount, TTDisplayPosition position) override {
+        s_->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position);
     }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes,

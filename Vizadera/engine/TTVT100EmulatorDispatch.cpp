@@ -89,12 +89,14 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length, bool& 
     while (i + 32 <= length) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
-        const __m128i stopX = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
-        const __m128i stopY = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(y, controls), y), _mm_cmpeq_epi8(y, del));
+        const __m128i stopX =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+        const __m128i stopY =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(y, controls), y), _mm_cmpeq_epi8(y, del));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stopX)) |
                               (static_cast<unsigned>(_mm_movemask_epi8(stopY)) << 16);
-        const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x)) |
-                               (static_cast<unsigned>(_mm_movemask_epi8(y)) << 16);
+        const unsigned highs =
+            static_cast<unsigned>(_mm_movemask_epi8(x)) | (static_cast<unsigned>(_mm_movemask_epi8(y)) << 16);
         if (mask != 0) {
             const unsigned n = static_cast<unsigned>(__builtin_ctz(mask));
             ascii = (high | (highs & ((1u << n) - 1))) == 0;
@@ -106,7 +108,8 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length, bool& 
     while (i + 16 <= length) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         // A byte below 0x20 is its own minimum with 0x1F.
-        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+        const __m128i stop =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
         const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
         if (mask != 0) {
@@ -312,7 +315,8 @@ void TTVT100Emulator::flushPendingTextSlowly() {
     if (_pendingRunCount == 1) {
         _screen->overwritePrintableASCII(_pendingBytes, _pendingLength, _pendingRuns[0].attributes, at);
     } else {
-        _screen->overwritePrintableASCIIRuns(_pendingBytes, _pendingRuns, _pendingRunCount, at);
+        _screen->overwritePrintableASCIIRuns(_pendingBytes, _pendingLength, _pendingRuns, _pendingRunCount,
+                                             at);
     }
     _pendingRunCount = 0;
     _screen->setCursorColumn(at.column + _pendingLength);
@@ -730,7 +734,8 @@ void TTVT100Emulator::handlePendingWrap() {
 
 void TTVT100Emulator::writeText(const uint8_t* bytes, size_t length) { writeRun(bytes, length); }
 
-[[gnu::always_inline]] inline void TTVT100Emulator::writeRun(const uint8_t* bytes, size_t length, bool ascii) {
+[[gnu::always_inline]] inline void TTVT100Emulator::writeRun(const uint8_t* bytes, size_t length,
+                                                             bool ascii) {
     if (length == 0) return;
     const TTDisplayPosition at = _cursorKnown ? _knownCursor : _screen->cursorPosition();
     if (!screenAutoWrap()) {
@@ -794,7 +799,7 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
 }
 
 [[gnu::always_inline]] inline void TTVT100Emulator::placeCursor(TTDisplayPosition position,
-                                                                 uint64_t cursorLine) {
+                                                                uint64_t cursorLine) {
     const uint64_t c = _columnCount;
     _marksJoinLastCharacter = position.column >= c;
     _lastPrintEndedAtCursor = true;
@@ -926,7 +931,7 @@ void TTVT100Emulator::clearParameters() {
 }
 
 [[gnu::always_inline]] inline size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i,
-                                                                          size_t length) {
+                                                                           size_t length) {
     // The parameters are cleared by their collection: every slot it opens starts absent, and
     // nothing reads a slot past the count. Digits and ";" act as actions 16 and 17 do.
     _stateTable = &TTVT100StateTable(TTVT100State::Control);
@@ -946,7 +951,8 @@ void TTVT100Emulator::clearParameters() {
         const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
         const unsigned digits =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-        const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(';'))));
+        const unsigned separators =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));
         if (end < 16) {
             // At most 15 separators: the slots cannot run out here.

@@ -51,8 +51,9 @@ struct Screen {
             out += std::string(reinterpret_cast<const char*>(chars->bytes), chars->count) + "|";
             const auto* run = static_cast<const TTAttributeRun*>(static_cast<const void*>(runs->bytes));
             for (uint64_t i = 0; i < runs->count; ++i) {
-                out += std::to_string(run[i].length) + ":" + std::to_string(run[i].attributes.ansiForegroundColor) +
-                       "/" + std::to_string(run[i].attributes.ansiBackgroundColor) + "/" +
+                out += std::to_string(run[i].length) + ":" +
+                       std::to_string(run[i].attributes.ansiForegroundColor) + "/" +
+                       std::to_string(run[i].attributes.ansiBackgroundColor) + "/" +
                        std::to_string(run[i].attributes.bold) + " ";
             }
             out += "\n";
@@ -66,7 +67,8 @@ struct Screen {
                    std::to_string(row->insertionRunOffset()) + (logical->isRowWrapped(r) ? " wrapped" : "") +
                    "\n";
         }
-        out += "cursor " + std::to_string(logical->cursorLine()) + " " + std::to_string(logical->cursorColumn());
+        out +=
+            "cursor " + std::to_string(logical->cursorLine()) + " " + std::to_string(logical->cursorColumn());
         return out;
     }
 
