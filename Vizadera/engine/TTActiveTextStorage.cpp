@@ -142,15 +142,8 @@ TTDisplayPosition TTActiveTextStorage::overwritePrintableASCII(const uint8_t* by
     return write(WriteMode::Overwrite, bytes, length, attributes, position, true);
 }
 
-void TTActiveTextStorage::overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length,
-                                                      const TTAttributeRun* runs, uint64_t runCount,
-                                                      TTDisplayPosition position) {
-    if (position.line < rowCount() && position.column < columnCount_ &&
-        length <= columnCount_ - position.column) {
-        // All on the row: nothing wraps.
-        rows_[position.line]->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position.column);
-        return;
-    }
+void TTActiveTextStorage::writePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs,
+                                                  uint64_t runCount, TTDisplayPosition position) {
     for (uint64_t i = 0; i < runCount; ++i) {
         position = write(WriteMode::Overwrite, bytes, runs[i].length, runs[i].attributes, position, true);
         bytes += runs[i].length;

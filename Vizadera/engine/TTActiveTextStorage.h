@@ -64,7 +64,15 @@ public:
     // Runs of printable ASCII, each with its attributes, one after the other from the position on,
     // as overwritePrintableASCII of each in turn.
     void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
-                                     uint64_t runCount, TTDisplayPosition position);
+                                     uint64_t runCount, TTDisplayPosition position) {
+        if (position.line < rowCount() && position.column < columnCount_ &&
+            length <= columnCount_ - position.column) {
+            // All on the row: nothing wraps.
+            rows_[position.line]->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position.column);
+            return;
+        }
+        writePrintableASCIIRuns(bytes, runs, runCount, position);
+    }
 
     void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor);
     void deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position);
@@ -88,6 +96,9 @@ private:
     TTDisplayPosition write(WriteMode mode, const uint8_t* bytes, uint64_t length,
                             const TTVT100Attributes& attributes, TTDisplayPosition position,
                             bool plainText = false);
+    // The runs one by one, wrapping as writing each would.
+    void writePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
+                                 TTDisplayPosition position);
     int widthOfCharacter(char32_t character) const;
     void emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor);
     // Continuation flags after the rows of {start, length} moved by amount (up or down) inside it:

@@ -31,7 +31,14 @@ public:
                                  bool plainText = false);
     // Printable ASCII runs, each with its attributes, overwritten one after the other from a column.
     void overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
-                                     uint64_t runCount, uint64_t column);
+                                     uint64_t runCount, uint64_t column) {
+        const bool atEnd = column == width_ && (column > 0 || chars_->count == 0);
+        if (runCount == 1 && !atEnd) {
+            overwriteUTF8Characters(bytes, length, length, runs[0].attributes, column, true);
+            return;
+        }
+        writePrintableASCIIRuns(bytes, length, runs, runCount, column, atEnd);
+    }
     // Removes the characters of a column range; the text right of it moves left.
     void deleteCharactersInColumnRange(TTRange columns);
     // Empties the row and resets width, insertion point, size, mark and erase colour.
@@ -75,6 +82,8 @@ public:
     std::string description() const;
 
 private:
+    void writePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
+                                 uint64_t runCount, uint64_t column, bool atEnd);
     int widthOfCharacter(char32_t character) const;
     uint64_t widthOfBytes(uint64_t start, uint64_t end) const;
     TTAttributeRun* runAt(uint64_t index) const {

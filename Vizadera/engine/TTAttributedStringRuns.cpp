@@ -2,10 +2,10 @@
 
 #include "Vizadera/engine/TTAttributedString.h"
 
-void TTAttributedString::overwritePrintableASCIIRuns(const uint8_t* bytes, uint64_t length,
-                                                     const TTAttributeRun* runs, uint64_t runCount,
-                                                     uint64_t column) {
-    if (column != width_ || (column == 0 && chars_->count != 0)) {
+void TTAttributedString::writePrintableASCIIRuns(const uint8_t* bytes, uint64_t length,
+                                                 const TTAttributeRun* runs, uint64_t runCount,
+                                                 uint64_t column, bool atEnd) {
+    if (!atEnd) {
         for (uint64_t i = 0; i < runCount; ++i) {
             const uint64_t n = runs[i].length;
             overwriteUTF8Characters(bytes, n, n, runs[i].attributes, column, true);
@@ -14,31 +14,42 @@ void TTAttributedString::overwritePrintableASCIIRuns(const uint8_t* bytes, uint6
         }
         return;
     }
-    // At the end of the text: each run is appended as inserting it there would (the insertion
-    // point and the walk end as the last insertion leaves them), and the bytes are copied at once.
+    // At the end of the text: the runs are appended as inserting each at the end would, merging
+    // into the run before where that merges; the insertion point and the walk end as the last
+    // insertion leaves them, and the bytes are copied at once.
     uint64_t count = chars_->count;
     const bool plainRow = plainPrefix_ >= count;
+    if (runs_->capacity - runs_->count < runCount)
+        TTBufferEnsureCapacity(runs_.get(), runs_->count + runCount);
+    TTAttributeRun* const first = runAt(0);
+    uint64_t used = runs_->count;
+    bool inserted = false;
+    uint64_t lastColumn = 0, lastCount = 0, lastBefore = 0;
+    bool lastMerged = false;
     for (uint64_t i = 0; i < runCount; ++i) {
         const uint64_t n = runs[i].length;
         if (n == 0) continue;
-        const uint64_t before = this->runCount();
-        insertionColumn_ = column;
-        insertionCharOffset_ = insertionRunOffset_ = count;
-        insertionRunIndex_ = before;
-        walk_ = {column, count, before, count};
-        TTAttributeRun* last = before > 0 ? runAt(before - 1) : nullptr;
-        if (last && TTAttributesMerge(last->attributes, runs[i].attributes)) {
-            // Merged into the last run, which now reaches past the remembered offset.
-            walk_.runIndex = before - 1;
-            walk_.runStart = count - last->length;
-            last->length += n;
+        inserted = true;
+        lastColumn = column;
+        lastCount = count;
+        lastBefore = used;
+        lastMerged = used > 0 && TTAttributesMerge(first[used - 1].attributes, runs[i].attributes);
+        if (lastMerged) {
+            first[used - 1].length += n;
         } else {
-            *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {n, runs[i].attributes};
+            first[used++] = {n, runs[i].attributes};
         }
         count += n;
         column += n;
     }
-    if (length == 0) return;
+    if (!inserted) return;
+    runs_->count = used;
+    insertionColumn_ = lastColumn;
+    insertionCharOffset_ = insertionRunOffset_ = lastCount;
+    insertionRunIndex_ = lastBefore;
+    // A merged run reaches past the remembered offset: the walk starts at that run.
+    walk_ = lastMerged ? Walk{lastColumn, lastCount, lastBefore - 1, count - first[used - 1].length}
+                       : Walk{lastColumn, lastCount, lastBefore, lastCount};
     std::memcpy(TTBufferAppendObjects(chars_.get(), length), bytes, length);
     width_ = column;
     if (plainRow) plainPrefix_ += length;

@@ -188,11 +188,13 @@ private:
     // before the last column, and places the cursor after it as writeRun would; false if not.
     bool addPendingText(const uint8_t* bytes, size_t length);
     // Gives the pending text to the screen and moves the screen's cursor after it. Every action
-    // but text and SGR does this first, and so does the end of a chunk.
-    void flushPendingText() {
-        if (_pendingRunCount != 0) flushPendingTextSlowly();
+    // but text and SGR does this first, and so does the end of a chunk. An action that puts the
+    // cursor somewhere without reading it (CR, CUP) need not have it moved first: the row written
+    // is marked dirty either way.
+    void flushPendingText(bool moveCursor = true) {
+        if (_pendingRunCount != 0) flushPendingTextSlowly(moveCursor);
     }
-    void flushPendingTextSlowly();
+    void flushPendingTextSlowly(bool moveCursor = true);
     TTDisplayPosition writeWithoutWrapping(const uint8_t* bytes, size_t length, TTDisplayPosition at);
     void handlePendingWrap();
     // Places the cursor after text written from the cursor on the given line.
@@ -238,10 +240,19 @@ private:
         const uint64_t column = c <= 0 ? 1 : static_cast<uint64_t>(c);
         const uint64_t screenRows = screenRowCount();
         const uint64_t rows = _modes.scrollRegionOrigin ? _scrollRange.length : screenRows;
-        const bool moved = setCursorRow(std::min(row, std::max<uint64_t>(1, rows)), screenRows);
-        setCursorColumn(std::min(column, _columnCount));
+        uint64_t line;
+        if (!lineForCursorRow(std::min(row, std::max<uint64_t>(1, rows)), screenRows, line)) {
+            setCursorColumn(std::min(column, _columnCount));
+            _cursorKnown = false;
+            return;
+        }
+        // Both coordinates in one screen call, as setCursorRow, then setCursorColumn would set them.
+        const uint64_t screenColumn = std::min(column, _columnCount) - 1;
+        _screen->setCursorPosition({line, screenColumn});
+        _knownCursor = {line, screenColumn};
+        _isCursorInMargin = false;
         // Both coordinates were set inside the screen.
-        _cursorKnown = moved && screenRows > 0 && _screenHasColumns;
+        _cursorKnown = screenRows > 0 && _screenHasColumns;
     }
     void cursorNextLine();
     void cursorPreviousLine();
@@ -323,16 +334,23 @@ private:
         return _screenRowCount;
     }
     void forgetScreenState() { _cursorKnown = _autoWrapKnown = _rowCountKnown = false; }
-    // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
-    // the region in origin mode).
-    bool setCursorRow(uint64_t row, uint64_t screenRows) {
+    // The screen line of a 1-based row on a screen of the given row count; false when there is
+    // none (a row outside the region in origin mode).
+    bool lineForCursorRow(uint64_t row, uint64_t screenRows, uint64_t& line) const {
         if (_modes.scrollRegionOrigin) {
             if (row == 0 || row > _scrollRange.length) return false;
             row = row + _scrollRange.location - 1;
         } else if (row == 0) {
             row = 1;
         }
-        const uint64_t line = std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1);
+        line = std::min(screenRows == 0 ? 0 : screenRows - 1, row - 1);
+        return true;
+    }
+    // setCursorRow on a screen of the given row count; false when the cursor stays (a row outside
+    // the region in origin mode).
+    bool setCursorRow(uint64_t row, uint64_t screenRows) {
+        uint64_t line;
+        if (!lineForCursorRow(row, screenRows, line)) return false;
         _screen->setCursorLine(line);
         _knownCursor.line = line;
         if (screenRows == 0) _cursorKnown = false;

@@ -197,7 +197,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             continue;
         } else if (action == 12) {
             // CR and LF as performAction does them, keeping what is known of the cursor.
-            flushPendingText();
+            flushPendingText(false);
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
             _state = action;
             carriageReturn();
@@ -220,7 +220,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                         _state = 44;
                         selectGraphicRendition();
                     } else {
-                        flushPendingText();
+                        flushPendingText(false);
                         _state = 27;
                         cursorPosition();
                     }
@@ -310,16 +310,11 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     return true;
 }
 
-void TTVT100Emulator::flushPendingTextSlowly() {
+void TTVT100Emulator::flushPendingTextSlowly(bool moveCursor) {
     const TTDisplayPosition at = _pendingAt;
-    if (_pendingRunCount == 1) {
-        _screen->overwritePrintableASCII(_pendingBytes, _pendingLength, _pendingRuns[0].attributes, at);
-    } else {
-        _screen->overwritePrintableASCIIRuns(_pendingBytes, _pendingLength, _pendingRuns, _pendingRunCount,
-                                             at);
-    }
+    _screen->overwritePrintableASCIIRuns(_pendingBytes, _pendingLength, _pendingRuns, _pendingRunCount, at);
     _pendingRunCount = 0;
-    _screen->setCursorColumn(at.column + _pendingLength);
+    if (moveCursor) _screen->setCursorColumn(at.column + _pendingLength);
     _pendingLength = 0;
 }
 

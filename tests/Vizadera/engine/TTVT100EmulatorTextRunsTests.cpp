@@ -105,6 +105,8 @@ TEST(EmulatorTextRuns, OneCallGivesTheScreenOfOneCallPerRun) {
         {"more runs than one call takes", 200, repeated("\033[31mab\033[32mcd", 30)},
         {"more bytes than one call takes", 700, repeated("\033[31m0123456789abcdefghijklmnopqrs\033[0m", 20)},
         {"same attributes side by side", 40, "\033[31mab\033[31mcd\033[0m\033[0mef\033[1m\033[22mgh"},
+        {"then written over near the end", 40,
+         "\033[31mab\033[31mcd\033[0m\033[31mef\033[D\033[32mX\033[D\033[D\033[33mY\033[4D\033[34mZ"},
         {"cursor moves between", 40, "\033[31mab\033[5;5H\033[32mcd\033[1;3H\033[33mef"},
     };
     for (const RunsCase& c : cases) {
