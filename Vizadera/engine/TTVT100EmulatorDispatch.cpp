@@ -160,6 +160,9 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     refreshColumnCount();
     // Anything may have changed the screen between chunks.
     forgetScreenState();
+    // Text still pending here was left by a chunk that never ended (it threw): its bytes are gone.
+    _pendingRunCount = 0;
+    _pendingLength = 0;
     const uint8_t* bytes = data.data();
     const size_t length = data.size();
     size_t i = 0;
