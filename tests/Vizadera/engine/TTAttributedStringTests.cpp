@@ -34,8 +34,8 @@ struct Row {
 
     void insert(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {},
                 bool plainText = false) {
-        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
-                                 column, plainText);
+        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column,
+                                 plainText);
         row.validate();
     }
     void overwrite(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {},
@@ -273,8 +273,8 @@ struct Piece {
 // How the random edits are drawn.
 struct EditMix {
     uint64_t colours = 3;
-    uint64_t columns = 24;     // the range of the random (cursor-addressed) columns
-    bool plainHints = false;   // say so when the text is printable ASCII, as the decoder does
+    uint64_t columns = 24;    // the range of the random (cursor-addressed) columns
+    bool plainHints = false;  // say so when the text is printable ASCII, as the decoder does
 };
 
 bool isPlain(const std::string& text) {
@@ -328,8 +328,7 @@ void randomEdits(const std::vector<Piece>& pieces, unsigned seed, EditMix mix = 
             } catch (const TTCriticalAssertion&) {
                 FAIL() << "step " << step << " (operation " << operation << " of \"" << p.text << "\" at "
                        << column << ") broke the " << (r == &fresh ? "fresh" : "remembering")
-                       << " row\nbefore: " << before
-                       << "\nafter: " << r->row.description();
+                       << " row\nbefore: " << before << "\nafter: " << r->row.description();
             }
         }
         ASSERT_EQ(contents(remembering.row), contents(fresh.row))
@@ -362,8 +361,9 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
 // Cursor addressing over a row of one colour: words land anywhere in a long plain row (replaced
 // in place), with a second colour, a tab, a wide character or a mark now and then.
 TEST(TTAttributedString, RandomCursorAddressedWordsMatchDeleteThenInsert) {
-    const std::vector<Piece> words = {{"lorem", 5}, {"ip", 2}, {"x", 1}, {"dolor sit amet", 14}, {" ", 1},
-                                      {"consectetur", 11}, {"sed", 3}};
+    const std::vector<Piece> words = {
+        {"lorem", 5}, {"ip", 2}, {"x", 1}, {"dolor sit amet", 14}, {" ", 1}, {"consectetur", 11}, {"sed", 3},
+    };
     std::vector<Piece> pieces = {{"   ", 3}, {kHan, 2}, {"e\xCC\x81", 1}};
     for (int i = 0; i < 20; ++i) pieces.insert(pieces.end(), words.begin(), words.end());
     randomEdits(pieces, 3, {.colours = 1, .columns = 60, .plainHints = true});
