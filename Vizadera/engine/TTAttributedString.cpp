@@ -249,6 +249,13 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
                                                  const TTVT100Attributes& attributes, uint64_t column,
                                                  bool plainText) {
     if (length == 0 || !bytes) return;
+    // With no columns, or at or past the end of the text, nothing is replaced: the write is an
+    // insertion. (A row holding only marks with no base has width 0, and a write at column 0
+    // replaces them.)
+    if (width == 0 || (column >= width_ && (column > 0 || chars_->count == 0))) {
+        insertUTF8Characters(bytes, length, width, attributes, column, plainText);
+        return;
+    }
     // Cursor-addressed output mostly lands here: plain text over as many columns of the plain
     // prefix, inside one run that it merges with and that goes on after it. Only the bytes change;
     // the insertion point and walk end where the general path leaves them (at the start of the
@@ -278,13 +285,6 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
 void TTAttributedString::overwriteColumns(const uint8_t* bytes, uint64_t length, uint64_t width,
                                           const TTVT100Attributes& attributes, uint64_t column,
                                           bool plainText) {
-    // With no columns, or at or past the end of the text, nothing is replaced: the write is an
-    // insertion. (A row holding only marks with no base has width 0, and a write at column 0
-    // replaces them.)
-    if (width == 0 || (column >= width_ && (column > 0 || chars_->count == 0))) {
-        insertUTF8Characters(bytes, length, width, attributes, column, plainText);
-        return;
-    }
     uint64_t plain = plainPrefix_;
     ColumnSpan span = width < plain && column < plain - width ? plainColumnSpan(column, width)
                                                               : locateColumns(TTMakeRange(column, width));

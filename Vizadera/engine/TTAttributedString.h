@@ -107,7 +107,7 @@ private:
     ColumnSpan plainColumnSpan(uint64_t column, uint64_t width);
     void removeColumnSpan(const ColumnSpan& span);
     void anchorWalk(const ColumnSpan& span);
-    // An overwrite other than plain text over as many plain bytes inside one run.
+    // An overwrite that replaces columns, other than plain text over as many plain bytes in one run.
     void overwriteColumns(const uint8_t* bytes, uint64_t length, uint64_t width,
                           const TTVT100Attributes& attributes, uint64_t column, bool plainText);
     // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
