@@ -262,11 +262,12 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
     // text, in that run). A tab run or the run ending with the text take the general path.
     uint64_t plain = plainPrefix_;
     if (length == width && length < plain && column < plain - length) {
-        uint64_t index, runStart;
-        findRun(column, index, runStart);
+        // As for any deletion from column 0, the run index starts at 0 there.
+        uint64_t index = 0;
+        uint64_t runStart = 0;
+        if (column > 0) findRun(column, index, runStart);
         const TTAttributeRun* run = index < runCount() ? runAt(index) : nullptr;
-        // An empty run just before the text (at column 0, any run before it) would go with the
-        // deletion.
+        // An empty run just before the text would go with the deletion.
         if (run && runStart + run->length > column + length &&
             TTAttributesMerge(attributes, run->attributes) &&
             (runStart < column || index == 0 || runAt(index - 1)->length != 0) &&
