@@ -265,12 +265,7 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
         // As for any deletion from column 0, the run index starts at 0 there.
         uint64_t index = 0;
         uint64_t runStart = 0;
-        if (column > 0) {
-            findRun(column, index, runStart);
-            // The general path's walk stops here too: when the text cannot go in place, its lookup
-            // of the same run starts here.
-            walk_ = {column, column, index, runStart};
-        }
+        if (column > 0) findRun(column, index, runStart);
         const TTAttributeRun* run = index < runCount() ? runAt(index) : nullptr;
         // An empty run just before the text would go with the deletion.
         if (run && runStart + run->length > column + length &&
@@ -284,6 +279,8 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
             walk_ = {column, column, index, runStart};
             return;
         }
+        // The general path's walk stops here too: its lookup of the same run starts here.
+        if (column > 0) walk_ = {column, column, index, runStart};
     }
     overwriteColumns(bytes, length, width, attributes, column, plainText);
 }
