@@ -11,6 +11,21 @@
 
 namespace {
 
+// Words are short: two overlapping fixed-size copies beat a call to memcpy.
+void copyShort(uint8_t* target, const uint8_t* source, uint64_t length) {
+    if (length >= 8 && length <= 16) {
+        std::memcpy(target, source, 8);
+        std::memcpy(target + length - 8, source + length - 8, 8);
+    } else if (length >= 4 && length < 8) {
+        std::memcpy(target, source, 4);
+        std::memcpy(target + length - 4, source + length - 4, 4);
+    } else if (length < 4) {
+        for (uint64_t i = 0; i < length; ++i) target[i] = source[i];
+    } else {
+        std::memcpy(target, source, length);
+    }
+}
+
 TTBufferPtr createBuffer(uint64_t elementSize, uint64_t unitSize, const char* what) {
     TTBufferPtr buffer(TTBufferCreateWithUnitSize(elementSize, unitSize));
     if (!buffer) TTCriticalAllocationFailure(what);
@@ -38,7 +53,7 @@ uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
     return width;
 }
 
-void TTAttributedString::findRun(uint64_t offset, uint64_t& index, uint64_t& start) const {
+void TTAttributedString::findRunFromWalk(uint64_t offset, uint64_t& index, uint64_t& start) const {
     // The runs before the remembered one end where it starts. From it, or from the nearest run
     // before it that starts at or before the offset, the scan ends where one from the start would.
     index = walk_.runIndex;
@@ -241,6 +256,38 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
         insertUTF8Characters(bytes, length, width, attributes, column, plainText);
         return;
     }
+    // Cursor-addressed output mostly lands here: plain text over as many columns of the plain
+    // prefix, inside one run that it merges with and that goes on after it. Only the bytes change;
+    // the insertion point and walk end where the general path leaves them (at the start of the
+    // text, in that run). A tab run or the run ending with the text take the general path.
+    uint64_t plain = plainPrefix_;
+    if (length == width && length < plain && column < plain - length) {
+        // As for any deletion from column 0, the run index starts at 0 there.
+        uint64_t index = 0;
+        uint64_t runStart = 0;
+        if (column > 0) findRun(column, index, runStart);
+        const TTAttributeRun* run = index < runCount() ? runAt(index) : nullptr;
+        // An empty run just before the text would go with the deletion.
+        if (run && runStart + run->length > column + length &&
+            TTAttributesMerge(attributes, run->attributes) &&
+            (runStart < column || index == 0 || runAt(index - 1)->length != 0) &&
+            (plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)) {
+            copyShort(chars_->bytes + column, bytes, length);
+            insertionColumn_ = insertionCharOffset_ = column;
+            insertionRunIndex_ = index;
+            insertionRunOffset_ = runStart;
+            walk_ = {column, column, index, runStart};
+            return;
+        }
+        // The general path's walk stops here too: its lookup of the same run starts here.
+        if (column > 0) walk_ = {column, column, index, runStart};
+    }
+    overwriteColumns(bytes, length, width, attributes, column, plainText);
+}
+
+void TTAttributedString::overwriteColumns(const uint8_t* bytes, uint64_t length, uint64_t width,
+                                          const TTVT100Attributes& attributes, uint64_t column,
+                                          bool plainText) {
     uint64_t plain = plainPrefix_;
     ColumnSpan span = width < plain && column < plain - width ? plainColumnSpan(column, width)
                                                               : locateColumns(TTMakeRange(column, width));

@@ -91,7 +91,14 @@ private:
     }
     uint64_t runCount() const { return runs_->count; }
     // The run holding byte offset (run count at the end of the row) and where it starts.
-    void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const;
+    void findRun(uint64_t offset, uint64_t& index, uint64_t& start) const {
+        // Usually the remembered run still holds it (a run of length 0 never holds an offset).
+        index = walk_.runIndex;
+        start = walk_.runStart;
+        if (index < runCount() && start <= offset && offset - start < runAt(index)->length) return;
+        findRunFromWalk(offset, index, start);
+    }
+    void findRunFromWalk(uint64_t offset, uint64_t& index, uint64_t& start) const;
     // Removes bytes [start, end): runs inside go, runs partly covered shrink.
     void removeBytes(uint64_t start, uint64_t end);
     void removeRuns(uint64_t start, uint64_t end);
@@ -113,6 +120,9 @@ private:
     ColumnSpan plainColumnSpan(uint64_t column, uint64_t width);
     void removeColumnSpan(const ColumnSpan& span);
     void anchorWalk(const ColumnSpan& span);
+    // An overwrite that replaces columns, other than plain text over as many plain bytes in one run.
+    void overwriteColumns(const uint8_t* bytes, uint64_t length, uint64_t width,
+                          const TTVT100Attributes& attributes, uint64_t column, bool plainText);
     // Overwrites in place when that ends exactly as deleting, then inserting would; false if not.
     bool replaceInRun(const ColumnSpan& span, const uint8_t* bytes, uint64_t length, uint64_t width,
                       const TTVT100Attributes& attributes, bool plainText);

@@ -74,8 +74,9 @@ void RowWriteWide(benchmark::State& state) {
 BENCHMARK(RowWriteWide);
 
 // Cursor addressing: a short word at a random column of a full 200-column row, in one of
-// `colours` colours (with more than one, runs split and merge at every write).
-void overwriteWordAtRandomColumns(benchmark::State& state, uint64_t colours) {
+// `colours` colours (with more than one, runs split and merge at every write); plainText as the
+// decoder says it for printable ASCII.
+void overwriteWordAtRandomColumns(benchmark::State& state, uint64_t colours, bool plainText = false) {
     TTAttributedString row(nullptr);
     std::string line;
     while (line.size() < 200) line += "lorem ipsum dolor sit amet ";
@@ -90,7 +91,8 @@ void overwriteWordAtRandomColumns(benchmark::State& state, uint64_t colours) {
     const auto* word = reinterpret_cast<const uint8_t*>("dolor");
     uint64_t i = 0;
     for (auto _ : state) {
-        row.overwriteUTF8Characters(word, 5, 5, attributes[i % colours], columns[i % columns.size()]);
+        row.overwriteUTF8Characters(word, 5, 5, attributes[i % colours], columns[i % columns.size()],
+                                    plainText);
         ++i;
         benchmark::DoNotOptimize(row.width());
     }
@@ -99,6 +101,11 @@ void overwriteWordAtRandomColumns(benchmark::State& state, uint64_t colours) {
 
 void RowOverwriteWordAtRandomColumn(benchmark::State& state) { overwriteWordAtRandomColumns(state, 1); }
 BENCHMARK(RowOverwriteWordAtRandomColumn);
+
+void RowOverwritePlainWordAtRandomColumn(benchmark::State& state) {
+    overwriteWordAtRandomColumns(state, 1, true);
+}
+BENCHMARK(RowOverwritePlainWordAtRandomColumn);
 
 void RowOverwriteColouredWordAtRandomColumn(benchmark::State& state) { overwriteWordAtRandomColumns(state, 4); }
 BENCHMARK(RowOverwriteColouredWordAtRandomColumn);

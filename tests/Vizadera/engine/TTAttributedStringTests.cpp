@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,14 +32,16 @@ struct Row {
     TestScreen screen;
     TTAttributedString row{&screen};
 
-    void insert(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
-        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
-                                 column);
+    void insert(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {},
+                bool plainText = false) {
+        row.insertUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a, column,
+                                 plainText);
         row.validate();
     }
-    void overwrite(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {}) {
+    void overwrite(const std::string& text, uint64_t width, uint64_t column, TTVT100Attributes a = {},
+                   bool plainText = false) {
         row.overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(), width, a,
-                                    column);
+                                    column, plainText);
         row.validate();
     }
     void erase(uint64_t column, uint64_t count) {
@@ -267,38 +270,53 @@ struct Piece {
     uint64_t width;
 };
 
+// How the random edits are drawn.
+struct EditMix {
+    uint64_t colours = 3;
+    uint64_t columns = 24;    // the range of the random (cursor-addressed) columns
+    bool plainHints = false;  // say so when the text is printable ASCII, as the decoder does
+};
+
+bool isPlain(const std::string& text) {
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
 // Random writes of the pieces, mostly at the next column as output arrives: every invariant
 // holds, and a row that remembers where its last walk stopped ends up exactly like one that walks
 // from the start every time and overwrites by deleting the columns, then inserting (the
 // definition of an overwrite), insertion point included.
-void randomEdits(const std::vector<Piece>& pieces, unsigned seed) {
+void randomEdits(const std::vector<Piece>& pieces, unsigned seed, EditMix mix = {}) {
     std::mt19937 random(seed);
     Row remembering;
     Row fresh;
     uint64_t next = 0;
     for (int step = 0; step < 6000; ++step) {
         const Piece& p = pieces[random() % pieces.size()];
-        uint64_t column = random() % 3 == 0 ? random() % 24 : next;
-        TTVT100Attributes a = fore(random() % 3);
+        uint64_t column = random() % 3 == 0 ? random() % mix.columns : next;
+        TTVT100Attributes a = fore(random() % mix.colours);
         a.tab = p.text == "   ";
         uint64_t operation = random() % 6;
         uint64_t count = random() % 5;
+        bool plain = mix.plainHints && isPlain(p.text);
         std::string before = contents(remembering.row);
         for (Row* r : {&remembering, &fresh}) {
             if (r == &fresh) r->row.chars();  // forgets its walk
             try {
                 switch (operation) {
                     case 0:
-                        r->insert(p.text, p.width, column, a);
+                        r->insert(p.text, p.width, column, a, plain);
                         break;
                     case 1:
                     case 2:
                     case 3:
                         if (r == &fresh) {
                             r->erase(column, p.width);
-                            r->insert(p.text, p.width, column, a);
+                            r->insert(p.text, p.width, column, a, plain);
                         } else {
-                            r->overwrite(p.text, p.width, column, a);
+                            r->overwrite(p.text, p.width, column, a, plain);
                         }
                         break;
                     case 4:
@@ -308,12 +326,14 @@ void randomEdits(const std::vector<Piece>& pieces, unsigned seed) {
                         if (r->row.width() > 60) r->erase(0, 30);
                 }
             } catch (const TTCriticalAssertion&) {
-                FAIL() << "step " << step << " broke the row\nbefore: " << before
-                       << "\nafter: " << r->row.description();
+                FAIL() << "step " << step << " (operation " << operation << " of \"" << p.text << "\" at "
+                       << column << ") broke the " << (r == &fresh ? "fresh" : "remembering")
+                       << " row\nbefore: " << before << "\nafter: " << r->row.description();
             }
         }
         ASSERT_EQ(contents(remembering.row), contents(fresh.row))
-            << "step " << step << ", before: " << before;
+            << "step " << step << ", operation " << operation << " of \"" << p.text << "\" at " << column
+            << " (count " << count << "), before: " << before;
         next = operation <= 3 ? column + p.width : column;
         if (next > 70) next = 0;
     }
@@ -336,4 +356,49 @@ TEST(TTAttributedString, RandomEditsKeepTheRowConsistent) {
                 7);
     randomEdits({{"lorem", 5}, {"ip", 2}, {"x", 1}, {" ", 1}, {"e\xCC\x81", 1}, {"dolor sit", 9}, {"   ", 3}},
                 11);
+}
+
+// Cursor addressing over a row of one colour: words land anywhere in a long plain row (replaced
+// in place), with a second colour, a tab, a wide character or a mark now and then.
+TEST(TTAttributedString, RandomCursorAddressedWordsMatchDeleteThenInsert) {
+    const std::vector<Piece> words = {
+        {"lorem", 5}, {"ip", 2}, {"x", 1}, {"dolor sit amet", 14}, {" ", 1}, {"consectetur", 11}, {"sed", 3},
+    };
+    std::vector<Piece> pieces = {{"   ", 3}, {kHan, 2}, {"e\xCC\x81", 1}};
+    for (int i = 0; i < 20; ++i) pieces.insert(pieces.end(), words.begin(), words.end());
+    randomEdits(pieces, 3, {.colours = 1, .columns = 60, .plainHints = true});
+    randomEdits(pieces, 5, {.colours = 2, .columns = 60, .plainHints = false});
+}
+
+// Runs of length 0 come only from outside (the row's own buffers filled directly). One where the
+// replaced columns start goes with them, as a deletion takes it: copying the text in place would
+// keep it.
+TEST(TTAttributedString, OverwriteWhereAnEmptyRunStartsEndsAsDeleteThenInsert) {
+    struct Case {
+        std::vector<TTAttributeRun> runs;
+        uint64_t column;
+    };
+    const TTVT100Attributes other = fore(2);
+    const std::vector<Case> cases = {
+        {{{4, {}}, {0, other}, {8, {}}}, 4},  // just before the run the text merges with
+        {{{0, other}, {12, {}}}, 0},          // ahead of column 0
+        {{{4, {}}, {0, other}, {8, {}}}, 1},  // elsewhere: the text goes in place
+    };
+    for (const Case& c : cases) {
+        Row remembering;
+        Row fresh;
+        for (Row* r : {&remembering, &fresh}) {
+            TTBufferAppendObjects(r->row.chars(), 12);
+            std::memcpy(r->row.chars()->bytes, "abcdefghijkl", 12);
+            for (const TTAttributeRun& run : c.runs)
+                *static_cast<TTAttributeRun*>(TTBufferAppendObjects(r->row.runs(), 1)) = run;
+            r->row.updateWidth();
+            r->overwrite("l", 1, 11);  // a walk over the row: its plain start is known again
+        }
+        remembering.overwrite("xy", 2, c.column, {}, true);
+        fresh.row.chars();
+        fresh.erase(c.column, 2);
+        fresh.insert("xy", 2, c.column, {}, true);
+        EXPECT_EQ(contents(remembering.row), contents(fresh.row)) << "at column " << c.column;
+    }
 }
