@@ -4,27 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Vizadera/engine/TTCopyShort.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTCriticalAssertion.h"
 #include "host/foundation/TTUnicode.h"
 
 namespace {
-
-// Words are short: two overlapping fixed-size copies beat a call to memcpy.
-void copyShort(uint8_t* target, const uint8_t* source, uint64_t length) {
-    if (length >= 8 && length <= 16) {
-        std::memcpy(target, source, 8);
-        std::memcpy(target + length - 8, source + length - 8, 8);
-    } else if (length >= 4 && length < 8) {
-        std::memcpy(target, source, 4);
-        std::memcpy(target + length - 4, source + length - 4, 4);
-    } else if (length < 4) {
-        for (uint64_t i = 0; i < length; ++i) target[i] = source[i];
-    } else {
-        std::memcpy(target, source, length);
-    }
-}
 
 TTBufferPtr createBuffer(uint64_t elementSize, uint64_t unitSize, const char* what) {
     TTBufferPtr buffer(TTBufferCreateWithUnitSize(elementSize, unitSize));
@@ -272,7 +258,7 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
             TTAttributesMerge(attributes, run->attributes) &&
             (runStart < column || index == 0 || runAt(index - 1)->length != 0) &&
             (plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length)) {
-            copyShort(chars_->bytes + column, bytes, length);
+            TTCopyShort(chars_->bytes + column, bytes, length);
             insertionColumn_ = insertionCharOffset_ = column;
             insertionRunIndex_ = index;
             insertionRunOffset_ = runStart;

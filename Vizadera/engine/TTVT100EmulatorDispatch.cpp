@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Vizadera/engine/TTCopyShort.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "host/foundation/TTNotificationCenter.h"
 #include "host/foundation/TTUnicode.h"
@@ -288,10 +289,10 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         if (at.line == _pendingAt.line && at.column == _pendingAt.column + _pendingLength &&
             _pendingLength + length <= kPendingBytes && _pendingRunCount < kPendingRuns) {
             if (_pendingBytes != _pendingBuffer) {
-                std::memcpy(_pendingBuffer, _pendingBytes, _pendingLength);
+                TTCopyShort(_pendingBuffer, _pendingBytes, _pendingLength);
                 _pendingBytes = _pendingBuffer;
             }
-            std::memcpy(_pendingBuffer + _pendingLength, bytes, length);
+            TTCopyShort(_pendingBuffer + _pendingLength, bytes, length);
             _pendingRuns[_pendingRunCount++] = {length, _currentAttributes};
             _pendingLength += length;
         } else {
