@@ -85,27 +85,6 @@ void TTMultiLineBuffer::appendUTF8Characters(const uint8_t* bytes, uint64_t leng
     utf16CharacterCount_ = kUTF16CountUnknown;
 }
 
-void TTMultiLineBuffer::appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
-                                   uint64_t runCount, bool newline, const TTVT100Attributes& lineEnd) {
-    const uint64_t total = length + (newline ? 1 : 0);
-    if (total == 0) return;
-    *static_cast<uint64_t*>(TTBufferAppendObjects(lineOffsets_.get(), 1)) = chars_->count;
-    auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
-    if (length > 0) std::memcpy(text, bytes, length);
-    if (newline) text[length] = '\n';
-    auto append = [this](uint64_t n, const TTVT100Attributes& attributes) {
-        if (n == 0) return;
-        if (runs_->count > 0 && TTAttributesMerge(runAt(runs_->count - 1)->attributes, attributes)) {
-            runAt(runs_->count - 1)->length += n;
-            return;
-        }
-        *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {n, attributes};
-    };
-    for (uint64_t i = 0; i < runCount; ++i) append(runs[i].length, runs[i].attributes);
-    if (newline) append(1, lineEnd);
-    utf16CharacterCount_ = kUTF16CountUnknown;
-}
-
 uint64_t TTMultiLineBuffer::firstRunAtLineOffset(uint64_t offset, uint64_t* index,
                                                  const RunHint* hint) const {
     uint64_t i = firstRun_;

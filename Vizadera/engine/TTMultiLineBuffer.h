@@ -11,6 +11,7 @@
 // scrollback then copies it before any change, so a reader on another thread never sees one.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -61,9 +62,24 @@ public:
     void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
                               bool doesBeginLine);
     // Appends a whole screen row as a new line: its bytes and runs, then an LF with lineEnd's
-    // attributes when newline is set. Same result as appending run by run, in one copy.
+    // attributes when newline is set. Same result as appending run by run, in one copy. Inline:
+    // every row that scrolls into the scrollback comes this way.
     void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
-                    bool newline, const TTVT100Attributes& lineEnd);
+                    bool newline, const TTVT100Attributes& lineEnd) {
+        const uint64_t total = length + (newline ? 1 : 0);
+        if (total == 0) return;
+        *static_cast<uint64_t*>(TTBufferAppendObjects(lineOffsets_.get(), 1)) = chars_->count;
+        auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
+        if (length > 0) std::memcpy(text, bytes, length);
+        if (newline) text[length] = '\n';
+        if (runCount < runs_->capacity - runs_->count) {
+            appendRunsWithinCapacity(runs, runCount, newline, lineEnd);
+        } else {
+            for (uint64_t i = 0; i < runCount; ++i) appendRun(runs[i].length, runs[i].attributes);
+            if (newline) appendRun(1, lineEnd);
+        }
+        utf16CharacterCount_ = kUTF16CountUnknown;
+    }
 
     // Where a sequential reader left off in the runs, so that the next line's first run is found
     // without a walk from the start.
@@ -113,6 +129,55 @@ private:
     }
     TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
     uint64_t runsTotal() const;
+    // appendRun for each run and the LF, when every run (and the LF's) fits the allocation as it
+    // stands: one pass, no growth check per run, and the last run's attributes kept as the three
+    // words TTAttributesMerge compares.
+    void appendRunsWithinCapacity(const TTAttributeRun* runs, uint64_t runCount, bool newline,
+                                  const TTVT100Attributes& lineEnd) {
+        static_assert(sizeof(TTVT100Attributes) == 3 * sizeof(uint64_t));
+        auto words = [](const TTVT100Attributes& a, uint64_t(&w)[3]) {
+            const auto* p = reinterpret_cast<const unsigned char*>(&a);
+            std::memcpy(&w[0], p, sizeof w[0]);
+            std::memcpy(&w[1], p + 8, sizeof w[1]);
+            std::memcpy(&w[2], p + 16, sizeof w[2]);
+        };
+        TTAttributeRun* base = runAt(0);
+        uint64_t count = runs_->count;
+        TTAttributeRun* last = count > 0 ? base + count - 1 : nullptr;
+        uint64_t lastWords[3] = {};
+        if (last) words(last->attributes, lastWords);
+        auto append = [&](uint64_t n, const TTVT100Attributes& attributes) {
+            if (n == 0) return;
+            uint64_t w[3];
+            words(attributes, w);
+            // Merged when the attributes are equal and not a tab run's (TTAttributesMerge).
+            if (last && ((w[0] ^ lastWords[0]) | (w[1] ^ lastWords[1]) | (w[2] ^ lastWords[2])) == 0 &&
+                !attributes.tab) {
+                last->length += n;
+                return;
+            }
+            last = base + count++;
+            *last = {n, attributes};
+            lastWords[0] = w[0];
+            lastWords[1] = w[1];
+            lastWords[2] = w[2];
+        };
+        for (uint64_t i = 0; i < runCount; ++i) append(runs[i].length, runs[i].attributes);
+        if (newline) append(1, lineEnd);
+        runs_->count = count;
+    }
+    // Extends the last run when the attributes merge with it, else adds a run; nothing for n = 0.
+    void appendRun(uint64_t n, const TTVT100Attributes& attributes) {
+        if (n == 0) return;
+        if (runs_->count > 0) {
+            TTAttributeRun* last = runAt(runs_->count - 1);
+            if (TTAttributesMerge(last->attributes, attributes)) {
+                last->length += n;
+                return;
+            }
+        }
+        *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {n, attributes};
+    }
     // The row walk of a reflow from a physical offset; row starts go to offsets when given.
     uint64_t walkRows(uint64_t position, uint64_t columnCount, uint64_t column, TTAmbiguousWidth widths,
                       TTBuffer* offsets) const;
