@@ -233,7 +233,11 @@ public:
         if (line != TTNotFound && !dirtyLines_.containsIndex(line)) dirtyLines_.addIndex(line);
     }
     void markRowAsDirty(uint64_t row) override { markLineAsDirty(scrollbackLineCount() + row); }
-    void markLinesInRangeAsDirty(TTRange lines) override;
+    void markLinesInRangeAsDirty(TTRange lines) override {
+        if (lines.length == 0 || lines.location >= TTNotFound) return;
+        lines.length = std::min(lines.length, TTNotFound - lines.location);
+        dirtyLines_.addIndexesInRange(lines);
+    }
 
     // The profile preview's sample (an empty screen expected).
     void insertSampleText();
