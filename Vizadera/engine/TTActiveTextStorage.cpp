@@ -237,9 +237,10 @@ void TTActiveTextStorage::RowOrder::assign(const std::vector<TTAttributedString*
     slots_.assign(2 * size_ + kSpareSlots, nullptr);
     std::copy(rows.begin(), rows.end(), slots_.begin());
     view_ = slots_.data();
+    slotsEnd_ = slots_.data() + slots_.size();
 }
 
-void TTActiveTextStorage::RowOrder::rotateUp(uint64_t start, uint64_t length, uint64_t k) {
+void TTActiveTextStorage::RowOrder::rotateUpSlowly(uint64_t start, uint64_t length, uint64_t k) {
     if (k == 0 || k >= length) return;
     TTAttributedString** first = view_ + start;
     if (length < size_) {

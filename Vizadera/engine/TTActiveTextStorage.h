@@ -121,12 +121,23 @@ private:
         void assign(const std::vector<TTAttributedString*>& rows);
         // Inside rows {start, length}: the top k rows go to the end of the range and the others
         // move up by k (Up), or the bottom k go to its start and the others move down (Down).
-        void rotateUp(uint64_t start, uint64_t length, uint64_t k);
+        void rotateUp(uint64_t start, uint64_t length, uint64_t k) {
+            // A line feed at the bottom of the screen: the top row goes to the end, past the others.
+            if (k == 1 && length == size_ && view_ + size_ < slotsEnd_) {
+                view_[size_] = view_[0];
+                ++view_;
+                return;
+            }
+            rotateUpSlowly(start, length, k);
+        }
         void rotateDown(uint64_t start, uint64_t length, uint64_t k);
 
     private:
+        void rotateUpSlowly(uint64_t start, uint64_t length, uint64_t k);
+
         std::vector<TTAttributedString*> slots_;
         TTAttributedString** view_ = nullptr;
+        TTAttributedString** slotsEnd_ = nullptr;
         uint64_t size_ = 0;
     };
 

@@ -292,12 +292,6 @@ void TTLogicalScreen::deleteAndReverseWrapUTF8Characters(uint64_t count, TTDispl
     activeStorage_->deleteAndReverseWrapUTF8Characters(count, position);
 }
 
-TTRange TTLogicalScreen::activeRowsOfLines(TTRange rows) const {
-    uint64_t total = rowCount();
-    if (rows.location >= total) return TTMakeRange(total, 0);
-    return TTMakeRange(rows.location, std::min(rows.length, total - rows.location));
-}
-
 void TTLogicalScreen::deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
     TTRange valid = activeRowsOfLines(rows);
     if (valid.length == 0) return;

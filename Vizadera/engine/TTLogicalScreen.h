@@ -302,7 +302,10 @@ private:
         truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
     }
     // The active-area rows a range of absolute lines covers, as a range of rows.
-    TTRange activeRowsOfLines(TTRange lines) const;
+    TTRange activeRowsOfLines(TTRange lines) const {
+        if (lines.location >= rowCount()) return TTMakeRange(rowCount(), 0);
+        return TTMakeRange(lines.location, std::min(lines.length, rowCount() - lines.location));
+    }
 
     // Alternate screen steps (TTLogicalScreenAlternate.cpp).
     void swapTitlesWithSaved();
