@@ -37,6 +37,9 @@ public:
     TTMultiLineBuffer& operator=(const TTMultiLineBuffer&) = delete;
 
     void reinitializeWithColumnCount(uint64_t columnCount);
+    // Room for as many line starts and runs as another block holds: a block that follows a full
+    // one gets its room at once instead of growing unit by unit, each growth a copy.
+    void reserveLike(const TTMultiLineBuffer& other);
 
     uint64_t length() const { return chars_->count - head_; }
     // Bytes the block holds including its dead head: what limits further appends.
@@ -72,11 +75,12 @@ public:
         auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
         if (length > 0) std::memcpy(text, bytes, length);
         if (newline) text[length] = '\n';
-        if (runCount < runs_->capacity - runs_->count) {
-            appendRunsWithinCapacity(runs, runCount, newline, lineEnd);
+        // A plain row (one run) inline; rows of many runs, or runs that need room, out of line.
+        if (runCount <= 1 && runs_->capacity - runs_->count >= 2) {
+            if (runCount == 1) appendRunWithinCapacity(runs[0].length, runs[0].attributes);
+            if (newline) appendRunWithinCapacity(1, lineEnd);
         } else {
-            for (uint64_t i = 0; i < runCount; ++i) appendRun(runs[i].length, runs[i].attributes);
-            if (newline) appendRun(1, lineEnd);
+            appendRuns(runs, runCount, newline, lineEnd);
         }
         utf16CharacterCount_ = kUTF16CountUnknown;
     }
@@ -129,42 +133,39 @@ private:
     }
     TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
     uint64_t runsTotal() const;
-    // appendRun for each run and the LF, when every run (and the LF's) fits the allocation as it
-    // stands: one pass, no growth check per run, and the last run's attributes kept as the three
-    // words TTAttributesMerge compares.
-    void appendRunsWithinCapacity(const TTAttributeRun* runs, uint64_t runCount, bool newline,
-                                  const TTVT100Attributes& lineEnd) {
+    // Attributes as the three words TTAttributesMerge compares; runs merge when these are equal
+    // and the attributes are not a tab run's.
+    static void attributeWords(const TTVT100Attributes& attributes, uint64_t (&words)[3]) {
         static_assert(sizeof(TTVT100Attributes) == 3 * sizeof(uint64_t));
-        auto words = [](const TTVT100Attributes& a, uint64_t(&w)[3]) {
-            const auto* p = reinterpret_cast<const unsigned char*>(&a);
-            std::memcpy(&w[0], p, sizeof w[0]);
-            std::memcpy(&w[1], p + 8, sizeof w[1]);
-            std::memcpy(&w[2], p + 16, sizeof w[2]);
-        };
-        TTAttributeRun* base = runAt(0);
+        const auto* p = reinterpret_cast<const unsigned char*>(&attributes);
+        std::memcpy(&words[0], p, sizeof words[0]);
+        std::memcpy(&words[1], p + 8, sizeof words[1]);
+        std::memcpy(&words[2], p + 16, sizeof words[2]);
+    }
+    static bool sameWords(const uint64_t (&a)[3], const uint64_t (&b)[3]) {
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+    }
+    // The runs of a row and its LF, as appendRun one by one would add them.
+    void appendRuns(const TTAttributeRun* runs, uint64_t runCount, bool newline,
+                    const TTVT100Attributes& lineEnd);
+    // appendRun when the run buffer has room for one more. Forced inline: part of every row's
+    // append, where the compiler would otherwise call it.
+    [[gnu::always_inline]] void appendRunWithinCapacity(uint64_t n, const TTVT100Attributes& attributes) {
+        if (n == 0) return;
         uint64_t count = runs_->count;
-        TTAttributeRun* last = count > 0 ? base + count - 1 : nullptr;
-        uint64_t lastWords[3] = {};
-        if (last) words(last->attributes, lastWords);
-        auto append = [&](uint64_t n, const TTVT100Attributes& attributes) {
-            if (n == 0) return;
-            uint64_t w[3];
-            words(attributes, w);
-            // Merged when the attributes are equal and not a tab run's (TTAttributesMerge).
-            if (last && ((w[0] ^ lastWords[0]) | (w[1] ^ lastWords[1]) | (w[2] ^ lastWords[2])) == 0 &&
-                !attributes.tab) {
-                last->length += n;
+        TTAttributeRun* base = runAt(0);
+        if (count > 0) {
+            uint64_t a[3];
+            uint64_t b[3];
+            attributeWords(base[count - 1].attributes, a);
+            attributeWords(attributes, b);
+            if (sameWords(a, b) && !attributes.tab) {
+                base[count - 1].length += n;
                 return;
             }
-            last = base + count++;
-            *last = {n, attributes};
-            lastWords[0] = w[0];
-            lastWords[1] = w[1];
-            lastWords[2] = w[2];
-        };
-        for (uint64_t i = 0; i < runCount; ++i) append(runs[i].length, runs[i].attributes);
-        if (newline) append(1, lineEnd);
-        runs_->count = count;
+        }
+        base[count] = {n, attributes};
+        runs_->count = count + 1;
     }
     // Extends the last run when the attributes merge with it, else adds a run; nothing for n = 0.
     void appendRun(uint64_t n, const TTVT100Attributes& attributes) {

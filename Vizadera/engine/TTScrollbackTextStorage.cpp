@@ -74,6 +74,8 @@ void TTScrollbackTextStorage::createBuffer() {
     Block block = std::move(*spare);
     freeList_.erase(spare);
     block->reinitializeWithColumnCount(columnCount_);
+    // The next rows are most likely like the last block's.
+    if (!blocks_.empty()) block->reserveLike(*blocks_.back());
     blocks_.push_back(std::move(block));
 }
 
