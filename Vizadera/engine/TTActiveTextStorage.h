@@ -5,6 +5,7 @@
 // Scrolling moves row objects, never their contents; emptied rows are reused.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -122,10 +123,18 @@ private:
         // Inside rows {start, length}: the top k rows go to the end of the range and the others
         // move up by k (Up), or the bottom k go to its start and the others move down (Down).
         void rotateUp(uint64_t start, uint64_t length, uint64_t k) {
-            // A line feed at the bottom of the screen: the top row goes to the end, past the others.
             if (k == 1 && length == size_ && view_ + size_ < slotsEnd_) {
+                // A line feed at the bottom of the screen: the top row goes past the others.
                 view_[size_] = view_[0];
                 ++view_;
+                return;
+            }
+            if (k == 1 && length > 1 && length < size_) {
+                // At the bottom of a scroll region: its rows move, in one memmove.
+                TTAttributedString** first = view_ + start;
+                TTAttributedString* top = *first;
+                std::memmove(first, first + 1, (length - 1) * sizeof top);
+                first[length - 1] = top;
                 return;
             }
             rotateUpSlowly(start, length, k);
