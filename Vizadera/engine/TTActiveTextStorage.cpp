@@ -242,20 +242,12 @@ void TTActiveTextStorage::RowOrder::assign(const std::vector<TTAttributedString*
 
 void TTActiveTextStorage::RowOrder::rotateUpSlowly(uint64_t start, uint64_t length, uint64_t k) {
     if (k == 0 || k >= length) return;
-    TTAttributedString** first = view_ + start;
     if (length < size_) {
-        // A scroll region: its rows move. By one row (a line feed at its bottom) that is one memmove.
-        if (k > 1) {
-            std::rotate(first, first + k, first + length);
-            return;
-        }
-        TTAttributedString* top = *first;
-        std::memmove(first, first + 1, (length - 1) * sizeof top);
-        first[length - 1] = top;
+        std::rotate(view_ + start, view_ + start + k, view_ + start + length);
         return;
     }
-    // Every row scrolls (a line feed at the bottom of the screen): the window moves down by k, and
-    // only the k rows that leave the top move, to the end.
+    // Every row scrolls: the window moves down by k, and only the k rows that leave the top move,
+    // to its end; at the end of the slots it goes back to the front first.
     if (static_cast<uint64_t>(view_ - slots_.data()) + size_ + k > slots_.size()) {
         std::memmove(slots_.data(), view_, size_ * sizeof *view_);
         view_ = slots_.data();

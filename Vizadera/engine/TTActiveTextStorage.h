@@ -110,9 +110,9 @@ private:
     void moveContinuationFlagsInRange(uint64_t start, uint64_t length, uint64_t amount,
                                       TTShiftDirection direction);
 
-    // The rows in screen order as plain pointers, in a window of a longer array: a scroll moves
-    // either the rows of its range or, when fewer, the rows outside it and the window, so that a
-    // line feed at the bottom of the screen moves one pointer, not every row's.
+    // The rows in screen order as plain pointers, in a window of a longer array: a scroll of every
+    // row moves the window and the rows that leave the top, so that a line feed at the bottom of
+    // the screen moves one pointer, not every row's. A region's rows move inside the window.
     class RowOrder {
     public:
         TTAttributedString* operator[](uint64_t row) const { return view_[row]; }
