@@ -115,6 +115,11 @@ private:
     // the screen moves one pointer, not every row's. A region's rows move inside the window.
     class RowOrder {
     public:
+        RowOrder() = default;
+        // The window points into its own slots.
+        RowOrder(const RowOrder&) = delete;
+        RowOrder& operator=(const RowOrder&) = delete;
+
         TTAttributedString* operator[](uint64_t row) const { return view_[row]; }
         uint64_t size() const { return size_; }
         TTAttributedString* const* begin() const { return view_; }
