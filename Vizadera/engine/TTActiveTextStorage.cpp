@@ -1,6 +1,7 @@
 #include "Vizadera/engine/TTActiveTextStorage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/engine/TTStorageScreen.h"
@@ -15,11 +16,12 @@ std::unique_ptr<TTActiveTextStorage> TTActiveTextStorage::create(TTStorageScreen
 TTActiveTextStorage::TTActiveTextStorage(TTStorageScreen* screen, uint64_t columnCount, uint64_t rowCount)
     : screen_(screen), columnCount_(columnCount) {
     ownedRows_.reserve(rowCount);
-    rows_.reserve(rowCount);
+    std::vector<TTAttributedString*> rows;
     for (uint64_t i = 0; i < rowCount; ++i) {
         ownedRows_.push_back(std::make_unique<TTAttributedString>(screen));
-        rows_.push_back(ownedRows_.back().get());
+        rows.push_back(ownedRows_.back().get());
     }
+    rows_.assign(rows);
 }
 
 int TTActiveTextStorage::widthOfCharacter(char32_t character) const {
@@ -36,15 +38,16 @@ void TTActiveTextStorage::setRowCount(uint64_t rowCount) {
             ownedRows_.push_back(std::make_unique<TTAttributedString>(screen_));
             fresh.push_back(ownedRows_.back().get());
         }
-        rows_.insert(rows_.begin(), fresh.begin(), fresh.end());
+        fresh.insert(fresh.end(), rows_.begin(), rows_.end());
+        rows_.assign(fresh);
         wrappedIndices_.shiftIndexesStartingAtIndex(0, static_cast<int64_t>(added));
     } else if (rowCount < current) {
         uint64_t removed = current - rowCount;
-        auto end = rows_.begin() + static_cast<std::ptrdiff_t>(removed);
+        auto end = rows_.begin() + removed;
         std::erase_if(ownedRows_, [&](const std::unique_ptr<TTAttributedString>& row) {
             return std::find(rows_.begin(), end, row.get()) != end;
         });
-        rows_.erase(rows_.begin(), end);
+        rows_.assign(std::vector<TTAttributedString*>(end, rows_.end()));
         wrappedIndices_.shiftIndexesStartingAtIndex(removed, -static_cast<int64_t>(removed));
     }
 }
@@ -223,11 +226,6 @@ void TTActiveTextStorage::deleteAndReverseWrapUTF8Characters(uint64_t count, TTD
     }
 }
 
-void TTActiveTextStorage::emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor) {
-    row.deleteAllCharacters();
-    row.setAnsiBackgroundColor(ansiBackgroundColor);
-}
-
 void TTActiveTextStorage::deleteCharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
     uint64_t end =
         std::min<uint64_t>(rowCount(), rows.length > UINT64_MAX - rows.location ? UINT64_MAX : rows.end());
@@ -239,21 +237,40 @@ void TTActiveTextStorage::deleteCharactersInLineRange(TTRange rows, uint64_t ans
 
 // --- Scrolling --------------------------------------------------------------------------------
 
-namespace {
+// Room for this many window moves beside the rows before the window goes back to the front.
+constexpr uint64_t kSpareSlots = 64;
 
-// Scrolling moves plain pointers: std::rotate of them is a couple of memmoves.
-void rotateRows(std::vector<TTAttributedString*>::iterator first,
-                std::vector<TTAttributedString*>::iterator middle,
-                std::vector<TTAttributedString*>::iterator last) {
-    std::rotate(first, middle, last);
+void TTActiveTextStorage::RowOrder::assign(const std::vector<TTAttributedString*>& rows) {
+    size_ = rows.size();
+    slots_.assign(2 * size_ + kSpareSlots, nullptr);
+    std::copy(rows.begin(), rows.end(), slots_.begin());
+    view_ = slots_.data();
+    slotsEnd_ = slots_.data() + slots_.size();
 }
 
-}  // namespace
+void TTActiveTextStorage::RowOrder::rotateUpSlowly(uint64_t start, uint64_t length, uint64_t k) {
+    if (k == 0 || k >= length) return;
+    if (length < size_) {
+        std::rotate(view_ + start, view_ + start + k, view_ + start + length);
+        return;
+    }
+    // Every row scrolls: the window moves down by k, and only the k rows that leave the top move,
+    // to its end; at the end of the slots it goes back to the front first.
+    if (static_cast<uint64_t>(view_ - slots_.data()) + size_ + k > slots_.size()) {
+        std::memmove(slots_.data(), view_, size_ * sizeof *view_);
+        view_ = slots_.data();
+    }
+    for (uint64_t i = 0; i < k; ++i) view_[size_ + i] = view_[i];
+    view_ += k;
+}
 
-void TTActiveTextStorage::moveContinuationFlags(uint64_t start, uint64_t length, uint64_t amount,
-                                                TTShiftDirection direction) {
-    // Usually no row of the range continues another: then there is nothing to move.
-    if (!wrappedIndices_.intersectsIndexesInRange({start, length})) return;
+void TTActiveTextStorage::RowOrder::rotateDown(uint64_t start, uint64_t length, uint64_t k) {
+    if (k == 0 || k >= length) return;
+    std::rotate(view_ + start, view_ + start + length - k, view_ + start + length);
+}
+
+void TTActiveTextStorage::moveContinuationFlagsInRange(uint64_t start, uint64_t length, uint64_t amount,
+                                                       TTShiftDirection direction) {
     TTIndexSet inside = wrappedIndices_.subsetWithIndexesInRange({start, length});
     wrappedIndices_.removeIndexesInRange({start, length});
     const uint64_t end = start + length;
@@ -279,28 +296,33 @@ void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection directio
         shiftLineRangeUpToScrollback({start, length}, k, ansiBackgroundColor);
         return;
     }
-    auto first = rows_.begin() + static_cast<std::ptrdiff_t>(start);
-    auto last = first + static_cast<std::ptrdiff_t>(length);
     if (direction == TTShiftDirection::Up) {
-        rotateRows(first, first + static_cast<std::ptrdiff_t>(k), last);
-        for (auto it = last - static_cast<std::ptrdiff_t>(k); it != last; ++it)
-            emptyRow(**it, ansiBackgroundColor);
+        rows_.rotateUp(start, length, k);
+        for (uint64_t row = start + length - k; row < start + length; ++row)
+            emptyRow(*rows_[row], ansiBackgroundColor);
     } else {
-        rotateRows(first, last - static_cast<std::ptrdiff_t>(k), last);
-        for (auto it = first; it != first + static_cast<std::ptrdiff_t>(k); ++it)
-            emptyRow(**it, ansiBackgroundColor);
+        rows_.rotateDown(start, length, k);
+        for (uint64_t row = start; row < start + k; ++row) emptyRow(*rows_[row], ansiBackgroundColor);
     }
     moveContinuationFlags(start, length, k, direction);
 }
 
 void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount,
                                                        uint64_t ansiBackgroundColor) {
-    if (rows.location >= rowCount()) return;
+    ScrollbackShift shift =
+        shiftRowsToScrollback(rows, amount, ansiBackgroundColor, screen_->scrollbackStorage());
+    if (shift.dirtyLines.length == 0) return;
+    screen_->markLinesInRangeAsDirty(shift.dirtyLines);
+    screen_->setIsBlitSafe(shift.blitSafe);
+}
+
+TTActiveTextStorage::ScrollbackShift TTActiveTextStorage::shiftRowsToScrollback(
+    TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor, TTScrollbackTextStorage* scrollback) {
+    if (rows.location >= rowCount()) return {};
     uint64_t start = rows.location;
     uint64_t length = std::min(rows.length, rowCount() - start);
     uint64_t k = std::min(length, amount);
-    if (k == 0) return;
-    TTScrollbackTextStorage* scrollback = screen_->scrollbackStorage();
+    if (k == 0) return {};
     for (uint64_t j = 0; j < k; ++j) {
         TTAttributedString& line = *rows_[start + j];
         if (scrollback) {
@@ -309,19 +331,14 @@ void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t am
         }
         emptyRow(line, ansiBackgroundColor);
     }
-    auto first = rows_.begin() + static_cast<std::ptrdiff_t>(start);
-    rotateRows(first, first + static_cast<std::ptrdiff_t>(k), first + static_cast<std::ptrdiff_t>(length));
+    rows_.rotateUp(start, length, k);
     // A row that continued a row now in the scrollback keeps its flag: it continues the last line there.
     moveContinuationFlags(start, length, k, TTShiftDirection::Up);
 
     uint64_t scrollbackLines = scrollback ? scrollback->lineCount() : 0;
-    if (start + length < rowCount()) {
-        screen_->markLinesInRangeAsDirty({scrollbackLines, rowCount()});
-        screen_->setIsBlitSafe(false);
-    } else {
-        screen_->markLinesInRangeAsDirty({scrollbackLines + start, length});
-        screen_->setIsBlitSafe(true);
-    }
+    // Rows below the range did not move: the view may copy pixels only when the range ends at the bottom.
+    if (start + length < rowCount()) return {{scrollbackLines, rowCount()}, false};
+    return {{scrollbackLines + start, length}, true};
 }
 
 void TTActiveTextStorage::moveToStorageManager(TTScrollbackTextStorage* storage) {

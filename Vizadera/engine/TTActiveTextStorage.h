@@ -5,6 +5,7 @@
 // Scrolling moves row objects, never their contents; emptied rows are reused.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,17 @@ public:
     void shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
                         uint64_t ansiBackgroundColor);
     void shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor);
+    // What shiftLineRangeUpToScrollback leaves for its screen to mark: the absolute lines to
+    // redraw (empty when nothing moved) and the blit-safe flag.
+    struct ScrollbackShift {
+        TTRange dirtyLines;
+        bool blitSafe = false;
+    };
+    // shiftLineRangeUpToScrollback into a given scrollback (may be null), answering the marks
+    // instead of setting them: for a screen that knows its scrollback and marks the lines itself,
+    // with no call back for either.
+    ScrollbackShift shiftRowsToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor,
+                                          TTScrollbackTextStorage* scrollback);
     void moveToStorageManager(TTScrollbackTextStorage* storage);
 
     // Bytes of the longest prefix at most columnCount columns wide (zero-width code points after
@@ -100,16 +112,70 @@ private:
     void writePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
                                  TTDisplayPosition position);
     int widthOfCharacter(char32_t character) const;
-    void emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor);
+    static void emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor) {
+        row.deleteAllCharacters();
+        row.setAnsiBackgroundColor(ansiBackgroundColor);
+    }
     // Continuation flags after the rows of {start, length} moved by amount (up or down) inside it:
     // flags of rows that stay move with them, emptied rows have none, rows outside keep theirs.
-    void moveContinuationFlags(uint64_t start, uint64_t length, uint64_t amount, TTShiftDirection direction);
+    void moveContinuationFlags(uint64_t start, uint64_t length, uint64_t amount, TTShiftDirection direction) {
+        // Usually no row of the range continues another: then there is nothing to move.
+        if (wrappedIndices_.intersectsIndexesInRange({start, length}))
+            moveContinuationFlagsInRange(start, length, amount, direction);
+    }
+    void moveContinuationFlagsInRange(uint64_t start, uint64_t length, uint64_t amount,
+                                      TTShiftDirection direction);
+
+    // The rows in screen order as plain pointers, in a window of a longer array: a scroll of every
+    // row moves the window and the rows that leave the top, so that a line feed at the bottom of
+    // the screen moves one pointer, not every row's. A region's rows move inside the window.
+    class RowOrder {
+    public:
+        RowOrder() = default;
+        // The window points into its own slots.
+        RowOrder(const RowOrder&) = delete;
+        RowOrder& operator=(const RowOrder&) = delete;
+
+        TTAttributedString* operator[](uint64_t row) const { return view_[row]; }
+        uint64_t size() const { return size_; }
+        TTAttributedString* const* begin() const { return view_; }
+        TTAttributedString* const* end() const { return view_ + size_; }
+        void assign(const std::vector<TTAttributedString*>& rows);
+        // Inside rows {start, length}: the top k rows go to the end of the range and the others
+        // move up by k (Up), or the bottom k go to its start and the others move down (Down).
+        void rotateUp(uint64_t start, uint64_t length, uint64_t k) {
+            if (k == 1 && length == size_ && view_ + size_ < slotsEnd_) {
+                // A line feed at the bottom of the screen: the top row goes past the others.
+                view_[size_] = view_[0];
+                ++view_;
+                return;
+            }
+            if (k == 1 && length > 1 && length < size_) {
+                // At the bottom of a scroll region: its rows move, in one memmove.
+                TTAttributedString** first = view_ + start;
+                TTAttributedString* top = *first;
+                std::memmove(first, first + 1, (length - 1) * sizeof top);
+                first[length - 1] = top;
+                return;
+            }
+            rotateUpSlowly(start, length, k);
+        }
+        void rotateDown(uint64_t start, uint64_t length, uint64_t k);
+
+    private:
+        void rotateUpSlowly(uint64_t start, uint64_t length, uint64_t k);
+
+        std::vector<TTAttributedString*> slots_;
+        TTAttributedString** view_ = nullptr;
+        TTAttributedString** slotsEnd_ = nullptr;
+        uint64_t size_ = 0;
+    };
 
     TTStorageScreen* screen_;
     // The rows are owned by ownedRows_ (in no particular order); rows_ holds them in screen order
     // as plain pointers, so that scrolling moves pointers, not owners.
     std::vector<std::unique_ptr<TTAttributedString>> ownedRows_;
-    std::vector<TTAttributedString*> rows_;
+    RowOrder rows_;
     uint64_t columnCount_;
     TTIndexSet wrappedIndices_;
     bool isWrappingEnabled_ = true;

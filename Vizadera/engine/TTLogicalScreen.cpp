@@ -292,12 +292,6 @@ void TTLogicalScreen::deleteAndReverseWrapUTF8Characters(uint64_t count, TTDispl
     activeStorage_->deleteAndReverseWrapUTF8Characters(count, position);
 }
 
-TTRange TTLogicalScreen::activeRowsOfLines(TTRange rows) const {
-    uint64_t total = rowCount();
-    if (rows.location >= total) return TTMakeRange(total, 0);
-    return TTMakeRange(rows.location, std::min(rows.length, total - rows.location));
-}
-
 void TTLogicalScreen::deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
     TTRange valid = activeRowsOfLines(rows);
     if (valid.length == 0) return;
@@ -310,8 +304,20 @@ void TTLogicalScreen::shiftLineRange(TTRange rows, TTShiftDirection direction, u
                                      uint64_t ansiBackgroundColor) {
     TTRange valid = activeRowsOfLines(rows);
     if (valid.length == 0 || amount == 0) return;
-    truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + valid.location);
-    markLinesInRangeAsDirty(TTMakeRange(scrollbackLineCount() + valid.location, valid.length));
+    uint64_t first = scrollbackLineCount() + valid.location;
+    truncateUnicharOffsetCacheAtLine(first);
+    markLinesInRangeAsDirty(TTMakeRange(first, valid.length));
+    if (direction == TTShiftDirection::Up && valid.location == 0 && !isAlternateScreenActive_) {
+        // The storage would send these rows to the scrollback too: a line feed at the bottom of
+        // the main screen, the usual scroll. Done here so that the storage need not ask back for
+        // the scrollback and the marks.
+        TTActiveTextStorage::ScrollbackShift shift = activeStorage_->shiftRowsToScrollback(
+            valid, amount, ansiBackgroundColor, scrollbackStorage_.get());
+        if (shift.dirtyLines.length == 0) return;
+        markLinesInRangeAsDirty(shift.dirtyLines);
+        setBlitSafe(shift.blitSafe);
+        return;
+    }
     activeStorage_->shiftLineRange(valid, direction, amount, ansiBackgroundColor);
 }
 
@@ -457,15 +463,6 @@ const std::string& TTLogicalScreen::mainScreenRepresentedURLString() const {
 }
 const std::string& TTLogicalScreen::mainScreenWorkingDirectoryURLString() const {
     return isAlternateScreenActive_ ? savedWorkingDirectoryURLString_ : workingDirectoryURLString_;
-}
-
-// --- Dirty lines -----------------------------------------------------------------------------
-
-void TTLogicalScreen::markLinesInRangeAsDirty(TTRange lines) {
-    if (lines.length == 0) return;
-    if (lines.location >= TTNotFound) return;
-    lines.length = std::min(lines.length, TTNotFound - lines.location);
-    dirtyLines_.addIndexesInRange(lines);
 }
 
 // --- Sample text ------------------------------------------------------------------------------

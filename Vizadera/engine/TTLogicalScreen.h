@@ -240,7 +240,11 @@ public:
         if (line != TTNotFound && !dirtyLines_.containsIndex(line)) dirtyLines_.addIndex(line);
     }
     void markRowAsDirty(uint64_t row) override { markLineAsDirty(scrollbackLineCount() + row); }
-    void markLinesInRangeAsDirty(TTRange lines) override;
+    void markLinesInRangeAsDirty(TTRange lines) override {
+        if (lines.length == 0 || lines.location >= TTNotFound) return;
+        lines.length = std::min(lines.length, TTNotFound - lines.location);
+        dirtyLines_.addIndexesInRange(lines);
+    }
 
     // The profile preview's sample (an empty screen expected).
     void insertSampleText();
@@ -305,7 +309,10 @@ private:
         truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
     }
     // The active-area rows a range of absolute lines covers, as a range of rows.
-    TTRange activeRowsOfLines(TTRange lines) const;
+    TTRange activeRowsOfLines(TTRange lines) const {
+        if (lines.location >= rowCount()) return TTMakeRange(rowCount(), 0);
+        return TTMakeRange(lines.location, std::min(lines.length, rowCount() - lines.location));
+    }
 
     // Alternate screen steps (TTLogicalScreenAlternate.cpp).
     void swapTitlesWithSaved();

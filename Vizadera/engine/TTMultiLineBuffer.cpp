@@ -69,6 +69,11 @@ void TTMultiLineBuffer::reinitializeWithColumnCount(uint64_t columnCount) {
     utf16CharacterCount_ = kUTF16CountUnknown;
 }
 
+void TTMultiLineBuffer::reserveLike(const TTMultiLineBuffer& other) {
+    TTBufferEnsureCapacity(lineOffsets_.get(), other.lineOffsets_->count);
+    TTBufferEnsureCapacity(runs_.get(), other.runs_->count);
+}
+
 void TTMultiLineBuffer::setLineOffsets(TTBufferPtr offsets) {
     lineOffsets_ = std::move(offsets);
     firstEntry_ = 0;
@@ -85,25 +90,53 @@ void TTMultiLineBuffer::appendUTF8Characters(const uint8_t* bytes, uint64_t leng
     utf16CharacterCount_ = kUTF16CountUnknown;
 }
 
-void TTMultiLineBuffer::appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
-                                   uint64_t runCount, bool newline, const TTVT100Attributes& lineEnd) {
-    const uint64_t total = length + (newline ? 1 : 0);
-    if (total == 0) return;
-    *static_cast<uint64_t*>(TTBufferAppendObjects(lineOffsets_.get(), 1)) = chars_->count;
-    auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
-    if (length > 0) std::memcpy(text, bytes, length);
-    if (newline) text[length] = '\n';
-    auto append = [this](uint64_t n, const TTVT100Attributes& attributes) {
+void TTMultiLineBuffer::appendRuns(const TTAttributeRun* runs, uint64_t runCount, bool newline,
+                                   const TTVT100Attributes& lineEnd) {
+    if (runCount >= runs_->capacity - runs_->count) {
+        for (uint64_t i = 0; i < runCount; ++i) appendRun(runs[i].length, runs[i].attributes);
+        if (newline) appendRun(1, lineEnd);
+        return;
+    }
+    // Every run fits the allocation as it stands: no growth check per run, and the last run's
+    // attributes kept in hand.
+    TTAttributeRun* base = runAt(0);
+    uint64_t count = runs_->count;
+    TTAttributeRun* last = count > 0 ? base + count - 1 : nullptr;
+    uint64_t lastWords[3] = {};
+    if (last) attributeWords(last->attributes, lastWords);
+    auto append = [&](uint64_t n, const TTVT100Attributes& attributes) {
         if (n == 0) return;
-        if (runs_->count > 0 && TTAttributesMerge(runAt(runs_->count - 1)->attributes, attributes)) {
-            runAt(runs_->count - 1)->length += n;
+        uint64_t words[3];
+        attributeWords(attributes, words);
+        if (last && sameWords(words, lastWords) && !attributes.tab) {
+            last->length += n;
             return;
         }
-        *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {n, attributes};
+        last = base + count++;
+        *last = {n, attributes};
+        std::copy(std::begin(words), std::end(words), lastWords);
     };
-    for (uint64_t i = 0; i < runCount; ++i) append(runs[i].length, runs[i].attributes);
+    // A row's runs seldom merge with each other. When none is empty and no two neighbours would
+    // merge, only the first can join the block's last run, and the others are copied at once.
+    bool apart = runCount > 1 && runs[0].length > 0;
+    for (uint64_t i = 1; apart && i < runCount; ++i) {
+        uint64_t before[3];
+        uint64_t words[3];
+        attributeWords(runs[i - 1].attributes, before);
+        attributeWords(runs[i].attributes, words);
+        apart = runs[i].length > 0 && (!sameWords(before, words) || runs[i].attributes.tab);
+    }
+    if (apart) {
+        append(runs[0].length, runs[0].attributes);
+        std::memcpy(base + count, runs + 1, (runCount - 1) * sizeof *runs);
+        count += runCount - 1;
+        last = base + count - 1;
+        attributeWords(last->attributes, lastWords);
+    } else {
+        for (uint64_t i = 0; i < runCount; ++i) append(runs[i].length, runs[i].attributes);
+    }
     if (newline) append(1, lineEnd);
-    utf16CharacterCount_ = kUTF16CountUnknown;
+    runs_->count = count;
 }
 
 uint64_t TTMultiLineBuffer::firstRunAtLineOffset(uint64_t offset, uint64_t* index,

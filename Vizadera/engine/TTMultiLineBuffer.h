@@ -11,6 +11,7 @@
 // scrollback then copies it before any change, so a reader on another thread never sees one.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     TTMultiLineBuffer& operator=(const TTMultiLineBuffer&) = delete;
 
     void reinitializeWithColumnCount(uint64_t columnCount);
+    // Room for as many line starts and runs as another block holds: a block that follows a full
+    // one gets its room at once instead of growing unit by unit, each growth a copy.
+    void reserveLike(const TTMultiLineBuffer& other);
 
     uint64_t length() const { return chars_->count - head_; }
     // Bytes the block holds including its dead head: what limits further appends.
@@ -61,9 +65,25 @@ public:
     void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
                               bool doesBeginLine);
     // Appends a whole screen row as a new line: its bytes and runs, then an LF with lineEnd's
-    // attributes when newline is set. Same result as appending run by run, in one copy.
+    // attributes when newline is set. Same result as appending run by run, in one copy. Inline:
+    // every row that scrolls into the scrollback comes this way.
     void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
-                    bool newline, const TTVT100Attributes& lineEnd);
+                    bool newline, const TTVT100Attributes& lineEnd) {
+        const uint64_t total = length + (newline ? 1 : 0);
+        if (total == 0) return;
+        *static_cast<uint64_t*>(TTBufferAppendObjects(lineOffsets_.get(), 1)) = chars_->count;
+        auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
+        if (length > 0) std::memcpy(text, bytes, length);
+        if (newline) text[length] = '\n';
+        // A plain row (one run) inline; rows of many runs, or runs that need room, out of line.
+        if (runCount <= 1 && runs_->capacity - runs_->count >= 2) {
+            if (runCount == 1) appendRunWithinCapacity(runs[0].length, runs[0].attributes);
+            if (newline) appendRunWithinCapacity(1, lineEnd);
+        } else {
+            appendRuns(runs, runCount, newline, lineEnd);
+        }
+        utf16CharacterCount_ = kUTF16CountUnknown;
+    }
 
     // Where a sequential reader left off in the runs, so that the next line's first run is found
     // without a walk from the start.
@@ -113,6 +133,52 @@ private:
     }
     TTAttributeRun* runAt(uint64_t index) { return TTBufferElements<TTAttributeRun>(runs_.get()) + index; }
     uint64_t runsTotal() const;
+    // Attributes as the three words TTAttributesMerge compares; runs merge when these are equal
+    // and the attributes are not a tab run's.
+    static void attributeWords(const TTVT100Attributes& attributes, uint64_t (&words)[3]) {
+        static_assert(sizeof(TTVT100Attributes) == 3 * sizeof(uint64_t));
+        const auto* p = reinterpret_cast<const unsigned char*>(&attributes);
+        std::memcpy(&words[0], p, sizeof words[0]);
+        std::memcpy(&words[1], p + 8, sizeof words[1]);
+        std::memcpy(&words[2], p + 16, sizeof words[2]);
+    }
+    static bool sameWords(const uint64_t (&a)[3], const uint64_t (&b)[3]) {
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+    }
+    // The runs of a row and its LF, as appendRun one by one would add them.
+    void appendRuns(const TTAttributeRun* runs, uint64_t runCount, bool newline,
+                    const TTVT100Attributes& lineEnd);
+    // appendRun when the run buffer has room for one more. Forced inline: part of every row's
+    // append, where the compiler would otherwise call it.
+    [[gnu::always_inline]] void appendRunWithinCapacity(uint64_t n, const TTVT100Attributes& attributes) {
+        if (n == 0) return;
+        uint64_t count = runs_->count;
+        TTAttributeRun* base = runAt(0);
+        if (count > 0) {
+            uint64_t a[3];
+            uint64_t b[3];
+            attributeWords(base[count - 1].attributes, a);
+            attributeWords(attributes, b);
+            if (sameWords(a, b) && !attributes.tab) {
+                base[count - 1].length += n;
+                return;
+            }
+        }
+        base[count] = {n, attributes};
+        runs_->count = count + 1;
+    }
+    // Extends the last run when the attributes merge with it, else adds a run; nothing for n = 0.
+    void appendRun(uint64_t n, const TTVT100Attributes& attributes) {
+        if (n == 0) return;
+        if (runs_->count > 0) {
+            TTAttributeRun* last = runAt(runs_->count - 1);
+            if (TTAttributesMerge(last->attributes, attributes)) {
+                last->length += n;
+                return;
+            }
+        }
+        *static_cast<TTAttributeRun*>(TTBufferAppendObjects(runs_.get(), 1)) = {n, attributes};
+    }
     // The row walk of a reflow from a physical offset; row starts go to offsets when given.
     uint64_t walkRows(uint64_t position, uint64_t columnCount, uint64_t column, TTAmbiguousWidth widths,
                       TTBuffer* offsets) const;

@@ -74,6 +74,8 @@ void TTScrollbackTextStorage::createBuffer() {
     Block block = std::move(*spare);
     freeList_.erase(spare);
     block->reinitializeWithColumnCount(columnCount_);
+    // The next rows are most likely like the last block's.
+    if (!blocks_.empty()) block->reserveLike(*blocks_.back());
     blocks_.push_back(std::move(block));
 }
 
@@ -173,8 +175,10 @@ void TTScrollbackTextStorage::appendUTF8Characters(const uint8_t* bytes, uint64_
     }
 }
 
-void TTScrollbackTextStorage::appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
-                                         uint64_t runCount, bool newline, const TTVT100Attributes& lineEnd) {
+// A row that crosses into the next block, or a last block a reader holds.
+void TTScrollbackTextStorage::appendLineSlow(const uint8_t* bytes, uint64_t length,
+                                             const TTAttributeRun* runs, uint64_t runCount, bool newline,
+                                             const TTVT100Attributes& lineEnd) {
     const uint64_t total = length + (newline ? 1 : 0);
     if (total == 0) return;
     if (total <= TTMultiLineBuffer::kCapacity - blocks_.back()->physicalLength()) {
@@ -240,13 +244,6 @@ void TTScrollbackTextStorage::getLine(uint64_t line, TTBuffer* chars, TTBuffer* 
 
 // --- Line sizes and marks ---------------------------------------------------------------------
 
-uint64_t TTScrollbackTextStorage::sizeForLine(uint64_t line) const {
-    if (doubleHighTopLines_.containsIndex(line)) return 1;
-    if (doubleHighBottomLines_.containsIndex(line)) return 2;
-    if (doubleWideLines_.containsIndex(line)) return 3;
-    return 0;
-}
-
 void TTScrollbackTextStorage::setSize(uint64_t size, uint64_t line) {
     if (line == TTNotFound) return;
     doubleHighTopLines_.removeIndex(line);
@@ -255,12 +252,6 @@ void TTScrollbackTextStorage::setSize(uint64_t size, uint64_t line) {
     if (size == 1) doubleHighTopLines_.addIndex(line);
     if (size == 2) doubleHighBottomLines_.addIndex(line);
     if (size == 3) doubleWideLines_.addIndex(line);
-}
-
-uint64_t TTScrollbackTextStorage::markForLine(uint64_t line) const {
-    if (markBookmarkLines_.containsIndex(line)) return 2;
-    if (markPromptLines_.containsIndex(line)) return 1;
-    return 0;
 }
 
 void TTScrollbackTextStorage::setMark(uint64_t mark, uint64_t line) {

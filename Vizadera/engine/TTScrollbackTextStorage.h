@@ -55,13 +55,35 @@ public:
     // Appends a screen row as one new line (its runs, then an LF with lineEnd's attributes when
     // newline is set), as appendUTF8Characters run by run would.
     void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
-                    bool newline, const TTVT100Attributes& lineEnd);
+                    bool newline, const TTVT100Attributes& lineEnd) {
+        // The usual row fits the last block, which no reader holds: straight in.
+        const uint64_t total = length + (newline ? 1 : 0);
+        const Block& last = blocks_.back();
+        if (total > 0 && total <= TTMultiLineBuffer::kCapacity - last->physicalLength() &&
+            last.use_count() == 1) {
+            lineCount_ += 1;
+            characterCount_ += total;
+            last->appendLine(bytes, length, runs, runCount, newline, lineEnd);
+            return;
+        }
+        appendLineSlow(bytes, length, runs, runCount, newline, lineEnd);
+    }
     // Appends line n in the line form; nothing for n >= lineCount. Sequential reads cost O(1).
     void getLine(uint64_t line, TTBuffer* chars, TTBuffer* runs);
 
-    uint64_t sizeForLine(uint64_t line) const;
+    // Asked for every row that scrolls in: inline.
+    uint64_t sizeForLine(uint64_t line) const {
+        if (doubleHighTopLines_.containsIndex(line)) return 1;
+        if (doubleHighBottomLines_.containsIndex(line)) return 2;
+        if (doubleWideLines_.containsIndex(line)) return 3;
+        return 0;
+    }
     void setSize(uint64_t size, uint64_t line);
-    uint64_t markForLine(uint64_t line) const;
+    uint64_t markForLine(uint64_t line) const {
+        if (markBookmarkLines_.containsIndex(line)) return 2;
+        if (markPromptLines_.containsIndex(line)) return 1;
+        return 0;
+    }
     void setMark(uint64_t mark, uint64_t line);
 
     // Keeps about the first n lines, dropping whole blocks from the end.
@@ -98,6 +120,8 @@ private:
     TTScrollbackTextStorage(TTStorageScreen* screen, Block first);
 
     TTMultiLineBuffer& lastBlock();
+    void appendLineSlow(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
+                        bool newline, const TTVT100Attributes& lineEnd);
     // The block at index i, copied first when a reflow still holds it.
     TTMultiLineBuffer& mutableBlock(uint64_t index);
     // Linked lines: entries of block i that begin a line.

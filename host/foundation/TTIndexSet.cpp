@@ -51,8 +51,7 @@ bool TTIndexSet::containsIndexes(const TTIndexSet& other) const {
                        [this](const TTRange& r) { return containsIndexes(r); });
 }
 
-bool TTIndexSet::intersectsIndexesInRange(TTRange range) const {
-    if (range.length == 0) return false;
+bool TTIndexSet::intersectsIndexesInRangeBefore(TTRange range) const {
     size_t i = firstRangeEndingAfter(range.location);
     return i < ranges_.size() && ranges_[i].location < clampedEnd(range);
 }

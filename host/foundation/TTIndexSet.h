@@ -35,7 +35,12 @@ public:
     // True when every index of the range is in the set (an empty range is contained).
     bool containsIndexes(TTRange range) const;
     bool containsIndexes(const TTIndexSet& other) const;
-    bool intersectsIndexesInRange(TTRange range) const;
+    bool intersectsIndexesInRange(TTRange range) const {
+        // Mostly asked of an empty set, or of a range after its last index (rows below every
+        // continuation flag): no search needed.
+        if (ranges_.empty() || range.length == 0 || range.location >= ranges_.back().end()) return false;
+        return intersectsIndexesInRangeBefore(range);
+    }
     uint64_t countOfIndexesInRange(TTRange range) const;
 
     // Neighbours in the set, or TTNotFound.
@@ -122,6 +127,7 @@ private:
     void recount();
 
     bool containsIndexBefore(uint64_t index) const;
+    bool intersectsIndexesInRangeBefore(TTRange range) const;
     void addIndexesInRangeSlow(TTRange range);
 
     std::vector<TTRange> ranges_;

@@ -342,3 +342,64 @@ TEST(TTActiveTextStorage, RandomOperationsKeepEveryRowConsistent) {
     }
     EXPECT_GT(a.scrollback->lineCount(), 20u) << a.scrollback->lineCount();
 }
+
+// Rows keep their order through long runs of scrolls of every shape (the whole area, regions
+// that take most or few of the rows, by one row or more, both ways), and the rows that leave the
+// top of the main screen reach the scrollback in order: against a plain list of the rows.
+TEST(TTActiveTextStorage, LongRunsOfScrollsKeepTheRowsInOrder) {
+    std::mt19937 random(11);
+    const uint64_t rows = 9;
+    Active a(10, rows);
+    std::vector<std::string> model(rows);
+    std::vector<std::string> scrollback;
+    uint64_t label = 0;
+    // Every emptied row gets a new label, so that a row out of place shows.
+    auto relabel = [&] {
+        for (uint64_t r = 0; r < rows; ++r) {
+            if (!model[r].empty()) continue;
+            model[r] = std::to_string(label++);
+            a.write(model[r], r, 0);
+        }
+    };
+    relabel();
+    for (int step = 0; step < 3000; ++step) {
+        uint64_t start = 0;
+        uint64_t length = rows;
+        switch (random() % 4) {
+            case 0:  // the whole area
+                break;
+            case 1:  // a region that takes most of the rows
+                start = random() % 2;
+                length = rows - start - random() % 2;
+                break;
+            default:
+                start = random() % rows;
+                length = 1 + random() % (rows - start);
+        }
+        const uint64_t amount = random() % 3 == 0 ? 1 + random() % 4 : 1;
+        const bool up = random() % 5 != 0;
+        a.screen.alternate = random() % 3 == 0;
+        const uint64_t k = std::min(amount, length);
+        auto first = model.begin() + static_cast<std::ptrdiff_t>(start);
+        auto last = first + static_cast<std::ptrdiff_t>(length);
+        if (up) {
+            if (start == 0 && !a.screen.alternate)
+                for (auto it = first; it != first + static_cast<std::ptrdiff_t>(k); ++it)
+                    scrollback.push_back(*it);
+            std::rotate(first, first + static_cast<std::ptrdiff_t>(k), last);
+            std::fill(last - static_cast<std::ptrdiff_t>(k), last, std::string());
+        } else {
+            std::rotate(first, last - static_cast<std::ptrdiff_t>(k), last);
+            std::fill(first, first + static_cast<std::ptrdiff_t>(k), std::string());
+        }
+        a.storage->shiftLineRange({start, length}, up ? TTShiftDirection::Up : TTShiftDirection::Down, amount,
+                                  0);
+        relabel();
+        std::string expected;
+        for (uint64_t r = 0; r < rows; ++r) expected += (r ? "|" : "") + model[r];
+        ASSERT_EQ(a.rows(), expected) << "step " << step;
+    }
+    ASSERT_EQ(a.scrollback->lineCount(), scrollback.size());
+    EXPECT_GT(scrollback.size(), 500u);
+    for (uint64_t n = 0; n < scrollback.size(); ++n) ASSERT_EQ(a.scrollbackLine(n), scrollback[n] + "\n");
+}

@@ -326,6 +326,62 @@ TEST(TTScrollbackTextStorage, RandomAppendsAndTruncationsMatchAModel) {
     EXPECT_GE(mostBlocks, 3u);
 }
 
+// A row appended whole stores exactly what appending its runs one by one stores: rows whose runs
+// stay apart, merge with a neighbour, hold an empty run or tab runs, or join the block's last run,
+// with and without their LF, across run-buffer growth and block boundaries.
+TEST(TTScrollbackTextStorage, RowsAppendedWholeMatchRunByRunAppends) {
+    TTVT100Attributes tab;
+    tab.tab = 1;
+    const std::vector<std::vector<TTAttributeRun>> rows = {
+        {{5, fore(1)}},
+        {{3, fore(1)}, {4, fore(2)}, {2, fore(3)}},
+        {{3, fore(1)}, {2, fore(1)}, {4, fore(2)}},
+        {{3, fore(1)}, {0, fore(2)}, {3, fore(1)}},
+        {{8, tab}, {8, tab}},
+        {{4, {}}, {3, fore(2)}},
+        {},
+        {{60, fore(4)}, {1, fore(5)}, {60, fore(4)}},
+    };
+    Scrollback whole;
+    Scrollback pieces;
+    uint64_t row = 0;
+    while (whole.storage->bufferCount() < 3) {
+        const std::vector<TTAttributeRun>& runs = rows[row % rows.size()];
+        const bool newline = row % 3 != 0;
+        const TTVT100Attributes lineEnd = TTVT100EraseAttributes(row % 2);
+        std::string text;
+        for (const TTAttributeRun& run : runs)
+            text += std::string(run.length, static_cast<char>('a' + row % 26));
+        ++row;
+        whole.storage->appendLine(reinterpret_cast<const uint8_t*>(text.data()), text.size(), runs.data(),
+                                  runs.size(), newline, lineEnd);
+        bool first = true;
+        uint64_t offset = 0;
+        for (const TTAttributeRun& run : runs) {
+            if (run.length == 0) continue;
+            pieces.append(text.substr(offset, run.length), run.attributes, first);
+            offset += run.length;
+            first = false;
+        }
+        if (newline) pieces.append("\n", lineEnd, first);
+    }
+    ASSERT_EQ(whole.storage->lineCount(), pieces.storage->lineCount());
+    ASSERT_EQ(whole.storage->characterCount(), pieces.storage->characterCount());
+    ASSERT_EQ(whole.storage->bufferCount(), pieces.storage->bufferCount());
+    auto contents = [](const TTBuffer* buffer) {
+        return std::string(reinterpret_cast<const char*>(buffer->bytes), buffer->count * buffer->elementSize);
+    };
+    for (uint64_t i = 0; i < whole.storage->bufferCount(); ++i) {
+        const TTMultiLineBuffer* a = whole.storage->bufferAtIndex(i);
+        const TTMultiLineBuffer* b = pieces.storage->bufferAtIndex(i);
+        EXPECT_EQ(contents(a->chars()), contents(b->chars())) << "block " << i;
+        EXPECT_EQ(contents(a->lineOffsets()), contents(b->lineOffsets())) << "block " << i;
+        EXPECT_EQ(runsText(a->runs()), runsText(b->runs())) << "block " << i;
+        EXPECT_EQ(a->isTextWrapped(), b->isTextWrapped()) << "block " << i;
+    }
+    whole.storage->checkInvariants();
+}
+
 TEST(TTScrollbackTextStorage, ReflowsTheLastLines) {
     Scrollback s;
     for (int i = 0; i < 3; ++i) s.appendLine(std::string(80, 'a' + i));
