@@ -6,7 +6,7 @@
 
 // Two overlapping fixed-size copies cover 4 to 16 bytes; nothing is read or written outside the
 // two ranges.
-inline void TTCopyShort(uint8_t* target, const uint8_t* source, uint64_t length) {
+[[gnu::always_inline]] inline void TTCopyShort(uint8_t* target, const uint8_t* source, uint64_t length) {
     if (length >= 8 && length <= 16) {
         std::memcpy(target, source, 8);
         std::memcpy(target + length - 8, source + length - 8, 8);
