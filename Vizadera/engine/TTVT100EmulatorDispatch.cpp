@@ -40,45 +40,6 @@ inline size_t continuationsAt(const uint8_t* bytes, size_t i, size_t length) {
     return n;
 }
 
-// TTUnicodeNextUTF8 with the well-formed sequences of two to four bytes decoded here.
-inline char32_t nextCodePoint(const uint8_t* bytes, uint64_t length, uint64_t& offset) {
-    const uint8_t lead = bytes[offset];
-    if (lead < 0x80) {
-        ++offset;
-        return lead;
-    }
-    const uint64_t left = length - offset;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (left >= 2 && TTUnicodeIsUTF8ContinuationByte(bytes[offset + 1])) {
-            const char32_t c = (char32_t(lead & 0x1F) << 6) | (bytes[offset + 1] & 0x3F);
-            offset += 2;
-            return c;
-        }
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-        const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-        if (left >= 3 && bytes[offset + 1] >= low && bytes[offset + 1] <= high &&
-            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 2])) {
-            const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[offset + 1] & 0x3F) << 6) |
-                               (bytes[offset + 2] & 0x3F);
-            offset += 3;
-            return c;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-        const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (left >= 4 && bytes[offset + 1] >= low && bytes[offset + 1] <= high &&
-            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 2]) &&
-            TTUnicodeIsUTF8ContinuationByte(bytes[offset + 3])) {
-            const char32_t c = (char32_t(lead & 0x07) << 18) | (char32_t(bytes[offset + 1] & 0x3F) << 12) |
-                               (char32_t(bytes[offset + 2] & 0x3F) << 6) | (bytes[offset + 3] & 0x3F);
-            offset += 4;
-            return c;
-        }
-    }
-    return TTUnicodeNextUTF8Slow(bytes, length, offset);
-}
-
 // The end of a run of bytes that print in the ground state (all but 0x00-0x1F and 0x7F), and
 // whether every byte of it is below 0x80 (then it is printable ASCII, a column a byte).
 inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length, bool& ascii) {
@@ -868,7 +829,7 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
         size_t c = start - 1;
         while (c > 0 && start - c < 6 && TTUnicodeIsUTF8ContinuationByte(bytes[c])) --c;
         uint64_t offset = c;
-        const char32_t ch = nextCodePoint(bytes, start, offset);
+        const char32_t ch = TTUnicodeNextUTF8(bytes, start, offset);
         *width = ch >= 0x20 && ch < 0x7F ? 1 : _screen->logicalWidthForCharacter(ch);
         start = c;
     }
@@ -878,7 +839,7 @@ size_t TTVT100Emulator::lastCharacterStart(const uint8_t* bytes, size_t length, 
 [[gnu::always_inline]] inline void TTVT100Emulator::stripLeadingMarks(const uint8_t*& run, size_t& length) {
     // Most runs start with a base character.
     uint64_t next = 0;
-    if (_screen->logicalWidthForCharacter(nextCodePoint(run, length, next)) != 0) return;
+    if (_screen->logicalWidthForCharacter(TTUnicodeNextUTF8(run, length, next)) != 0) return;
     // Marks split from their base by a chunk boundary still join it, also at the margin; marks
     // with no base of theirs go, as they would have in one write with their base.
     const size_t marks = next + leadingMarksLength(run + next, length - next);
@@ -893,7 +854,7 @@ size_t TTVT100Emulator::leadingMarksLength(const uint8_t* bytes, size_t length) 
     uint64_t offset = 0;
     while (offset < length && bytes[offset] >= 0x80) {
         uint64_t next = offset;
-        const char32_t ch = nextCodePoint(bytes, length, next);
+        const char32_t ch = TTUnicodeNextUTF8(bytes, length, next);
         if (_screen->logicalWidthForCharacter(ch) != 0) break;
         offset = next;
     }
