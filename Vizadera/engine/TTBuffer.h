@@ -3,6 +3,7 @@
 // grown by whole allocation units (never doubled) and freed by hand. Not thread-safe: a buffer
 // belongs to one thread at a time.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -41,6 +42,25 @@ inline void* TTBufferAppendObjects(TTBuffer* buffer, uint64_t n) {
     return TTBufferAppendObjectsGrowing(buffer, n);
 }
 void* TTBufferInsertObjectsAtIndex(TTBuffer* buffer, uint64_t n, uint64_t index);
+
+// For a buffer filled from front to back with memory that is no longer in the cache: after an
+// append of `appended` bytes, asks for the cache lines from `distance` bytes beyond the end on,
+// as many bytes as were appended and at least two lines, within the allocation. Appends that
+// follow one another so fetch every line before the stores reach it, which would otherwise each
+// wait for it.
+inline void TTBufferPrefetchForAppend(const TTBuffer* buffer, uint64_t appended, uint64_t distance) {
+    constexpr uint64_t line = 64;
+    if (appended == 0) return;
+    const uint64_t room = buffer->capacity * buffer->elementSize;
+    const uint64_t from = buffer->count * buffer->elementSize + distance;
+    const uint64_t to = std::min(from + std::max(appended, 2 * line), room);
+    const auto base = reinterpret_cast<uintptr_t>(buffer->bytes);
+    for (uint64_t at = from; at < to; at += line) {
+        __builtin_prefetch(reinterpret_cast<const void*>(base + at), 1);
+        // The compiler may drop a loop that does nothing but prefetch.
+        asm volatile("" : : "r"(at));
+    }
+}
 
 // Raises TTRangeException, changing nothing, when the range does not lie within [0, count).
 void TTBufferRemoveObjectsInRange(TTBuffer* buffer, TTRange range);

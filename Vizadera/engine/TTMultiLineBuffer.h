@@ -22,6 +22,8 @@
 class TTMultiLineBuffer {
 public:
     static constexpr uint64_t kCapacity = 0x20000;
+    // How far ahead of the rows being stored their room is fetched.
+    static constexpr uint64_t kPrefetchDistance = 384;
     // The line starts and runs of a full block take hundreds of kilobytes (a run per coloured
     // word): they grow 16 KiB at a time, not a few entries at a time.
     static constexpr uint64_t kOffsetsUnit = 0x4000;
@@ -75,6 +77,7 @@ public:
         auto* text = static_cast<uint8_t*>(TTBufferAppendObjects(chars_.get(), total));
         if (length > 0) std::memcpy(text, bytes, length);
         if (newline) text[length] = '\n';
+        const uint64_t runsBefore = runs_->count;
         // A plain row (one run) inline; rows of many runs, or runs that need room, out of line.
         if (runCount <= 1 && runs_->capacity - runs_->count >= 2) {
             if (runCount == 1) appendRunWithinCapacity(runs[0].length, runs[0].attributes);
@@ -83,6 +86,11 @@ public:
             appendRuns(runs, runCount, newline, lineEnd);
         }
         utf16CharacterCount_ = kUTF16CountUnknown;
+        // A block is filled once, mostly in memory last touched long ago (or never): without
+        // this, storing a row waits on every cache line it reaches.
+        TTBufferPrefetchForAppend(chars_.get(), total, kPrefetchDistance);
+        TTBufferPrefetchForAppend(runs_.get(), (runs_->count - runsBefore) * sizeof(TTAttributeRun),
+                                  kPrefetchDistance);
     }
 
     // Where a sequential reader left off in the runs, so that the next line's first run is found

@@ -476,6 +476,9 @@ private:
     bool _rowCountKnown = false;
     bool _observingScreen = false;
 
+    // How far ahead of the decoder the chunk's bytes are fetched into the cache.
+    static constexpr size_t kPrefetchDistance = 1024;
+
     // Printable ASCII that goes side by side on one row from _pendingAt on, with the attributes
     // of each run (SGR between the runs), given to the screen in one call when anything else
     // happens (flushPendingText). Until then the screen's cursor has not moved: _knownCursor is

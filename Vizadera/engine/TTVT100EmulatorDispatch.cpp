@@ -131,7 +131,12 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     // The table stays in a register while parameter bytes are collected, which need no dispatch.
     const TTVT100ActionTable* table = _stateTable;
     const TTVT100ActionTable* const ground = &TTVT100StateTable(TTVT100State::Ground);
+    // The chunk is read once, front to back, and may come from memory far from the cache: its
+    // lines are asked for ahead of the decoder.
+    size_t prefetched = 0;
     while (i < length) {
+        for (const size_t ahead = std::min(length, i + kPrefetchDistance); prefetched < ahead; prefetched += 64)
+            __builtin_prefetch(bytes + prefetched);
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
             flushPendingText();
