@@ -108,6 +108,17 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length, bool& 
     return i;
 }
 
+// The value of the k decimal digits (1 to 4) at the start of a 4-byte window, without a step per
+// digit.
+inline uint32_t decimalValue4(const uint8_t* digits, unsigned k) {
+    uint32_t v;
+    std::memcpy(&v, digits, 4);
+    v <<= 8 * (4 - k);  // the digits at the top, zeros before them
+    v = ((v & 0x0F0F0F0Fu) * 2561) >> 8;
+    v = ((v & 0x00FF00FFu) * 6553601) >> 16;
+    return v & 0xFFFF;
+}
+
 }  // namespace
 
 std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
@@ -135,7 +146,8 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     // lines are asked for ahead of the decoder.
     size_t prefetched = 0;
     while (i < length) {
-        for (const size_t ahead = std::min(length, i + kPrefetchDistance); prefetched < ahead; prefetched += 64)
+        for (const size_t ahead = std::min(length, i + kPrefetchDistance); prefetched < ahead;
+             prefetched += 64)
             __builtin_prefetch(bytes + prefetched);
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
@@ -181,12 +193,15 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
         } else if (action == 3 && i + 1 < length && bytes[i + 1] == '[') {
             // ESC [ as one step: the escape table sends "[" to the CSI action, always.
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
-            i += 2 + beginControlSequence(bytes, i + 2, length);
-            // The common finals go straight to their function.
-            if (i < length) {
-                const uint8_t final = bytes[i];
-                if (final == 'm' || final == 'H') {
-                    if (final == 'm') {
+            bool carriedOut = false;
+            if (const size_t n = extendedColorRendition(bytes, i + 2, length)) {
+                i += 2 + n;
+                carriedOut = true;
+            } else {
+                i += 2 + beginControlSequence(bytes, i + 2, length);
+                // The common finals go straight to their function.
+                if (i < length && (bytes[i] == 'm' || bytes[i] == 'H')) {
+                    if (bytes[i] == 'm') {
                         _state = 44;
                         selectGraphicRendition();
                     } else {
@@ -194,13 +209,16 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                         _state = 27;
                         cursorPosition();
                     }
-                    returnToGround();
                     ++i;
-                    // Text mostly follows: printed at once, as the next turn of the loop would.
-                    if (i < length && bytes[i] >= 0x20 && bytes[i] < 0x7F && _stateTable == ground &&
-                        printsAsItIs()) {
-                        i = printGroundRun(bytes, i, length);
-                    }
+                    carriedOut = true;
+                }
+            }
+            if (carriedOut) {
+                returnToGround();
+                // Text mostly follows: printed at once, as the next turn of the loop would.
+                if (i < length && bytes[i] >= 0x20 && bytes[i] < 0x7F && _stateTable == ground &&
+                    printsAsItIs()) {
+                    i = printGroundRun(bytes, i, length);
                 }
             }
         } else {
@@ -895,6 +913,36 @@ void TTVT100Emulator::clearParameters() {
     _numParams = 1;
 }
 
+[[gnu::always_inline]] inline size_t TTVT100Emulator::extendedColorRendition(const uint8_t* bytes, size_t i,
+                                                                             size_t length) {
+    // "38;5;n" or "48;5;n" with n of one to three digits, then "m": what collecting the
+    // parameters and SGR would do, with the same parameters and state left behind.
+    if (i + 9 > length) return 0;
+    uint64_t head;
+    std::memcpy(&head, bytes + i, 8);
+    constexpr uint64_t tail =
+        uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
+    const uint8_t which = bytes[i];
+    if ((head & 0xFFFFFFFF00ull) != tail || (which != '3' && which != '4')) return 0;
+    uint32_t window;
+    std::memcpy(&window, bytes + i + 5, 4);
+    // A byte is a digit when, less '0', it is below 10: adding 0x76 then sets its high bit
+    // exactly when it is not (a carry only follows a byte that is not, past the digits).
+    const uint32_t x = window ^ 0x30303030u;
+    const uint32_t notDigit = ((x + 0x76767676u) | x) & 0x80808080u;
+    const unsigned k = notDigit != 0 ? static_cast<unsigned>(__builtin_ctz(notDigit)) / 8 : 4;
+    if (k == 0 || k > 3 || bytes[i + 5 + k] != 'm') return 0;
+    const uint32_t index = decimalValue4(bytes + i + 5, k);
+    _params[0] = which == '3' ? 38 : 48;
+    _params[1] = 5;
+    _params[2] = static_cast<int32_t>(index);
+    _numParams = 3;
+    _state = 44;
+    (which == '3' ? _currentAttributes.ansiForegroundColor : _currentAttributes.ansiBackgroundColor) =
+        TTANSIColorExtendedBase + index;
+    return 5 + k + 1;
+}
+
 [[gnu::always_inline]] inline size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i,
                                                                            size_t length) {
     // The parameters are cleared by their collection: every slot it opens starts absent, and
@@ -937,12 +985,7 @@ void TTVT100Emulator::clearParameters() {
                     v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
                     value = static_cast<int64_t>(v);
                 } else if (k > 0) {
-                    uint32_t v;
-                    std::memcpy(&v, block + at, 4);
-                    v <<= 8 * (4 - k);
-                    v = ((v & 0x0F0F0F0Fu) * 2561) >> 8;
-                    v = ((v & 0x00FF00FFu) * 6553601) >> 16;
-                    value = static_cast<int64_t>(v & 0xFFFF);
+                    value = decimalValue4(block + at, k);
                 }
                 at = segmentEnd;
                 if (separatorsLeft == 0) break;

@@ -1,7 +1,8 @@
 // Text between SGR sequences on one row reaches the logical screen in one call when it comes in
 // one chunk. The screen must end as with a call per run: fed whole and fed with a chunk ending
 // before every ESC (so that no two runs share a chunk), every line's bytes and attribute runs,
-// the rows' insertion points and the cursor agree.
+// the rows' insertion points and the cursor agree. Likewise a 256-colour SGR, read in one step
+// when it lies whole in the chunk, must leave what reading it across chunks leaves.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ struct Screen {
                 from = at;
             }
         }
+    }
+
+    // Every escape sequence cut by a chunk end three bytes in; the text between stays whole.
+    void feedSplitInsideEscapes(const std::string& bytes) {
+        size_t from = 0;
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            if (bytes[at] == '\033' && at + 3 < bytes.size()) {
+                feed(bytes.substr(from, at + 3 - from));
+                from = at + 3;
+            }
+        }
+        feed(bytes.substr(from));
     }
 
     // Everything that tells two screens apart, as text.
@@ -115,6 +128,28 @@ TEST(EmulatorTextRuns, OneCallGivesTheScreenOfOneCallPerRun) {
         Screen split(5, c.columns);
         split.feedSplitBeforeEscapes(c.bytes);
         EXPECT_EQ(whole.state(), split.state()) << c.name;
+    }
+}
+
+TEST(EmulatorTextRuns, ExtendedColourReadInOneStepAsAcrossChunks) {
+    const std::vector<std::string> cases = {
+        "\033[38;5;7mab\033[48;5;255mcd\033[38;5;42mef",
+        "\033[38;5;007mab\033[48;5;0mcd",
+        "\033[38;5;1234mab",  // four digits
+        "\033[38;5;12;1mab",  // more parameters
+        "\033[38;5;mab\033[48;5;;mcd",
+        "\033[38;5;25xab",  // another final
+        "\033[28;5;1mab\033[38;4;1mcd\033[38:5:1mef",
+        "\033[38;5;9\nab\033[48;5;1\033[0mcd",  // a control, then an escape, inside
+        "\033[38;5;12m\033[1;31m\033[38;5;200mab\033[0m",
+    };
+    for (const std::string& bytes : cases) {
+        Screen whole(5, 40);
+        whole.feed(bytes + "tail of the chunk");
+        Screen split(5, 40);
+        split.feedSplitInsideEscapes(bytes + "tail of the chunk");
+        EXPECT_EQ(whole.state(), split.state()) << bytes;
+        EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << bytes;
     }
 }
 
