@@ -145,10 +145,13 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     // The chunk is read once, front to back, and may come from memory far from the cache: its
     // lines are asked for ahead of the decoder.
     size_t prefetched = 0;
-    while (i < length) {
+    auto prefetchAhead = [&] {
         for (const size_t ahead = std::min(length, i + kPrefetchDistance); prefetched < ahead;
              prefetched += 64)
             __builtin_prefetch(bytes + prefetched);
+    };
+    while (i < length) {
+        prefetchAhead();
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
             flushPendingText();
@@ -192,34 +195,40 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             ++i;
         } else if (action == 3 && i + 1 < length && bytes[i + 1] == '[') {
             // ESC [ as one step: the escape table sends "[" to the CSI action, always.
-            _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
-            bool carriedOut = false;
-            if (const size_t n = extendedColorRendition(bytes, i + 2, length)) {
-                i += 2 + n;
-                carriedOut = true;
-            } else {
-                i += 2 + beginControlSequence(bytes, i + 2, length);
-                // The common finals go straight to their function.
-                if (i < length && (bytes[i] == 'm' || bytes[i] == 'H')) {
-                    if (bytes[i] == 'm') {
-                        _state = 44;
-                        selectGraphicRendition();
-                    } else {
-                        flushPendingText(false);
-                        _state = 27;
-                        cursorPosition();
-                    }
-                    ++i;
+            for (;;) {
+                _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+                bool carriedOut = false;
+                if (const size_t n = extendedColorRendition(bytes, i + 2, length)) {
+                    i += 2 + n;
                     carriedOut = true;
+                } else {
+                    i += 2 + beginControlSequence(bytes, i + 2, length);
+                    // The common finals go straight to their function.
+                    if (i < length && (bytes[i] == 'm' || bytes[i] == 'H')) {
+                        if (bytes[i] == 'm') {
+                            _state = 44;
+                            selectGraphicRendition();
+                        } else {
+                            flushPendingText(false);
+                            _state = 27;
+                            cursorPosition();
+                        }
+                        ++i;
+                        carriedOut = true;
+                    }
                 }
-            }
-            if (carriedOut) {
+                if (!carriedOut) break;
                 returnToGround();
                 // Text mostly follows: printed at once, as the next turn of the loop would.
                 if (i < length && bytes[i] >= 0x20 && bytes[i] < 0x7F && _stateTable == ground &&
                     printsAsItIs()) {
                     i = printGroundRun(bytes, i, length);
                 }
+                // Coloured output goes SGR, text, SGR, text: the next ESC [ in the ground state
+                // is taken here, as the next turn of the loop would take it.
+                if (i + 1 >= length || bytes[i] != 0x1B || bytes[i + 1] != '[' || _stateTable != ground)
+                    break;
+                prefetchAhead();
             }
         } else {
             flushPendingText();
