@@ -205,8 +205,11 @@ private:
     // CSI: clears the parameters, enters the control state and collects the parameters that
     // follow; returns the bytes collected.
     size_t beginControlSequence(const uint8_t* bytes, size_t i, size_t length);
-    // After ESC [: a whole 256-colour SGR carried out (the state left as after it, the caller
-    // returning to the ground table); returns the bytes it took, 0 (nothing done) for anything else.
+    // After ESC [: a whole SGR or CUP of short parameters carried out (the state left as after
+    // it, the caller returning to the ground table); returns the bytes it took, 0 (nothing done)
+    // for anything else.
+    size_t shortControlSequence(const uint8_t* bytes, size_t i, size_t length);
+    // The same for the commonest of them, a 256-colour SGR (38;5;n or 48;5;n), taken first.
     size_t extendedColorRendition(const uint8_t* bytes, size_t i, size_t length);
     void parameterDigit(uint8_t digit);
     void nextParameter();

@@ -108,6 +108,17 @@ inline size_t groundRunEnd(const uint8_t* bytes, size_t i, size_t length, bool& 
     return i;
 }
 
+// How many of the 4 bytes from digits on are decimal digits, up to the first that is not.
+inline unsigned leadingDigits4(const uint8_t* digits) {
+    uint32_t window;
+    std::memcpy(&window, digits, 4);
+    // A byte is a digit when, less '0', it is below 10: adding 0x76 then sets its high bit
+    // exactly when it is not (a carry only follows a byte that is not, past the digits).
+    const uint32_t x = window ^ 0x30303030u;
+    const uint32_t notDigit = ((x + 0x76767676u) | x) & 0x80808080u;
+    return notDigit != 0 ? static_cast<unsigned>(__builtin_ctz(notDigit)) / 8 : 4;
+}
+
 // The value of the k decimal digits (1 to 4) at the start of a 4-byte window, without a step per
 // digit.
 inline uint32_t decimalValue4(const uint8_t* digits, unsigned k) {
@@ -198,7 +209,9 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             for (;;) {
                 _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
                 bool carriedOut = false;
-                if (const size_t n = extendedColorRendition(bytes, i + 2, length)) {
+                size_t n = extendedColorRendition(bytes, i + 2, length);
+                if (n == 0) n = shortControlSequence(bytes, i + 2, length);
+                if (n != 0) {
                     i += 2 + n;
                     carriedOut = true;
                 } else {
@@ -922,6 +935,43 @@ void TTVT100Emulator::clearParameters() {
     _numParams = 1;
 }
 
+[[gnu::always_inline]] inline size_t TTVT100Emulator::shortControlSequence(const uint8_t* bytes, size_t i,
+                                                                           size_t length) {
+    // One to three parameters of one to three digits, separated by ";" and ended by "m" or "H":
+    // read without the general collection, leaving the parameters and state it would leave.
+    // Anything else (no digits, longer numbers, more parameters, a control or the chunk's end
+    // inside) is left to it.
+    const size_t start = i;
+    int32_t values[3] = {};
+    uint32_t count = 0;
+    for (;;) {
+        if (i + 4 > length) return 0;
+        const unsigned k = leadingDigits4(bytes + i);
+        if (k == 0 || k > 3) return 0;
+        values[count++] = static_cast<int32_t>(decimalValue4(bytes + i, k));
+        i += k;
+        if (bytes[i] != ';') break;
+        if (count == 3) return 0;
+        ++i;
+    }
+    const uint8_t final = bytes[i];
+    if (final != 'm' && final != 'H') return 0;
+    // Slots past the count are never read: all three are stored, with no loop.
+    _params[0] = values[0];
+    _params[1] = values[1];
+    _params[2] = values[2];
+    _numParams = count;
+    if (final == 'm') {
+        _state = 44;
+        selectGraphicRendition();
+    } else {
+        flushPendingText(false);
+        _state = 27;
+        cursorPosition();
+    }
+    return i + 1 - start;
+}
+
 [[gnu::always_inline]] inline size_t TTVT100Emulator::extendedColorRendition(const uint8_t* bytes, size_t i,
                                                                              size_t length) {
     // "38;5;n" or "48;5;n" with n of one to three digits, then "m": what collecting the
@@ -933,13 +983,7 @@ void TTVT100Emulator::clearParameters() {
         uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
     const uint8_t which = bytes[i];
     if ((head & 0xFFFFFFFF00ull) != tail || (which != '3' && which != '4')) return 0;
-    uint32_t window;
-    std::memcpy(&window, bytes + i + 5, 4);
-    // A byte is a digit when, less '0', it is below 10: adding 0x76 then sets its high bit
-    // exactly when it is not (a carry only follows a byte that is not, past the digits).
-    const uint32_t x = window ^ 0x30303030u;
-    const uint32_t notDigit = ((x + 0x76767676u) | x) & 0x80808080u;
-    const unsigned k = notDigit != 0 ? static_cast<unsigned>(__builtin_ctz(notDigit)) / 8 : 4;
+    const unsigned k = leadingDigits4(bytes + i + 5);
     if (k == 0 || k > 3 || bytes[i + 5 + k] != 'm') return 0;
     const uint32_t index = decimalValue4(bytes + i + 5, k);
     _params[0] = which == '3' ? 38 : 48;

@@ -1,8 +1,9 @@
 // Text between SGR sequences on one row reaches the logical screen in one call when it comes in
 // one chunk. The screen must end as with a call per run: fed whole and fed with a chunk ending
 // before every ESC (so that no two runs share a chunk), every line's bytes and attribute runs,
-// the rows' insertion points and the cursor agree. Likewise a 256-colour SGR, read in one step
-// when it lies whole in the chunk, must leave what reading it across chunks leaves.
+// the rows' insertion points and the cursor agree. Likewise an SGR or CUP of short parameters,
+// read in one step when it lies whole in the chunk, must leave what reading it across chunks
+// leaves.
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(EmulatorTextRuns, OneCallGivesTheScreenOfOneCallPerRun) {
     }
 }
 
-TEST(EmulatorTextRuns, ExtendedColourReadInOneStepAsAcrossChunks) {
+TEST(EmulatorTextRuns, ShortSequencesReadInOneStepAsAcrossChunks) {
     const std::vector<std::string> cases = {
         "\033[38;5;7mab\033[48;5;255mcd\033[38;5;42mef",
         "\033[38;5;007mab\033[48;5;0mcd",
@@ -142,6 +143,13 @@ TEST(EmulatorTextRuns, ExtendedColourReadInOneStepAsAcrossChunks) {
         "\033[28;5;1mab\033[38;4;1mcd\033[38:5:1mef",
         "\033[38;5;9\nab\033[48;5;1\033[0mcd",  // a control, then an escape, inside
         "\033[38;5;12m\033[1;31m\033[38;5;200mab\033[0m",
+        "\033[1;31mab\033[0mcd\033[7mef\033[1;2;3;4mgh",  // the last with four parameters
+        "\033[3;10Hab\033[1;2Hcd",
+        "\033[2;1000Hcd",
+        "\033[2;3;4Hef",
+        "\033[;5Hab\033[4;Hcd",
+        "\033[0;0Hef\033[999;999Hg",
+        "\033[4;5\033[3;7Hab\033[4\r;5Hcd",
     };
     for (const std::string& bytes : cases) {
         Screen whole(5, 40);
