@@ -93,9 +93,19 @@ public:
         cursorPosition_.line = std::min(row, rows - 1);
         markRowAsDirty(cursorPosition_.line);
     }
+    // As setCursorColumn, then setCursorLine, with the row left marked once.
     void setCursorPosition(TTDisplayPosition position) {
-        setCursorColumn(position.column);
-        setCursorLine(position.line);
+        const uint64_t columns = columnCount();
+        const uint64_t rows = rowCount();
+        const bool columnStays = position.column == cursorPosition_.column && position.column + 1 < columns;
+        const bool lineStays = position.line == cursorPosition_.line && position.line + 1 < rows;
+        if (columnStays && lineStays) return;
+        markRowAsDirty(cursorPosition_.line);
+        if (!columnStays) cursorPosition_.column = std::min(position.column, columns - 1);
+        if (!lineStays) {
+            cursorPosition_.line = std::min(position.line, rows - 1);
+            markRowAsDirty(cursorPosition_.line);
+        }
     }
     // Whether active row r continues row r - 1.
     bool isRowWrapped(uint64_t row) const;
