@@ -211,6 +211,9 @@ private:
     size_t shortControlSequence(const uint8_t* bytes, size_t i, size_t length);
     // The same for the commonest of them, a 256-colour SGR (38;5;n or 48;5;n), taken first.
     size_t extendedColorRendition(const uint8_t* bytes, size_t i, size_t length);
+    // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
+    // collected.
+    void renditionOrCursorPosition(uint8_t final);
     void parameterDigit(uint8_t digit);
     void nextParameter();
     void beep();

@@ -218,14 +218,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                     i += 2 + beginControlSequence(bytes, i + 2, length);
                     // The common finals go straight to their function.
                     if (i < length && (bytes[i] == 'm' || bytes[i] == 'H')) {
-                        if (bytes[i] == 'm') {
-                            _state = 44;
-                            selectGraphicRendition();
-                        } else {
-                            flushPendingText(false);
-                            _state = 27;
-                            cursorPosition();
-                        }
+                        renditionOrCursorPosition(bytes[i]);
                         ++i;
                         carriedOut = true;
                     }
@@ -961,6 +954,11 @@ void TTVT100Emulator::clearParameters() {
     _params[1] = values[1];
     _params[2] = values[2];
     _numParams = count;
+    renditionOrCursorPosition(final);
+    return i + 1 - start;
+}
+
+[[gnu::always_inline]] inline void TTVT100Emulator::renditionOrCursorPosition(uint8_t final) {
     if (final == 'm') {
         _state = 44;
         selectGraphicRendition();
@@ -969,7 +967,6 @@ void TTVT100Emulator::clearParameters() {
         _state = 27;
         cursorPosition();
     }
-    return i + 1 - start;
 }
 
 [[gnu::always_inline]] inline size_t TTVT100Emulator::extendedColorRendition(const uint8_t* bytes, size_t i,
