@@ -211,6 +211,11 @@ private:
     size_t shortControlSequence(const uint8_t* bytes, size_t i, size_t length);
     // The same for the commonest of them, a 256-colour SGR (38;5;n or 48;5;n), taken first.
     size_t extendedColorRendition(const uint8_t* bytes, size_t i, size_t length);
+    // Right after text went into the pending text: 256-colour SGRs each followed by printable
+    // ASCII that joins it, taken one after the other with the decoder's state held in locals and
+    // stored once, as the steps one by one would leave it; returns where the first sequence it
+    // does not take begins (i when none).
+    size_t colouredWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.
     void renditionOrCursorPosition(uint8_t final);

@@ -130,6 +130,12 @@ inline uint32_t decimalValue4(const uint8_t* digits, unsigned k) {
     return v & 0xFFFF;
 }
 
+// Asks for the chunk's cache lines up to `distance` bytes past i that are not asked for yet.
+inline void prefetchAhead(const uint8_t* bytes, size_t i, size_t length, size_t distance, size_t& prefetched) {
+    for (const size_t limit = std::min(length, i + distance); prefetched < limit; prefetched += 64)
+        __builtin_prefetch(bytes + prefetched);
+}
+
 }  // namespace
 
 std::vector<uint8_t> TTVT100Emulator::decodeData(std::span<uint8_t> data) {
@@ -156,13 +162,8 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
     // The chunk is read once, front to back, and may come from memory far from the cache: its
     // lines are asked for ahead of the decoder.
     size_t prefetched = 0;
-    auto prefetchAhead = [&] {
-        for (const size_t ahead = std::min(length, i + kPrefetchDistance); prefetched < ahead;
-             prefetched += 64)
-            __builtin_prefetch(bytes + prefetched);
-    };
     while (i < length) {
-        prefetchAhead();
+        prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
         const uint8_t byte = bytes[i];
         if (_state == TTActionPrintTranslated) {
             flushPendingText();
@@ -229,12 +230,14 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                 if (i < length && bytes[i] >= 0x20 && bytes[i] < 0x7F && _stateTable == ground &&
                     printsAsItIs()) {
                     i = printGroundRun(bytes, i, length);
+                    // Text pending now went in through addPendingText.
+                    if (_pendingRunCount != 0) i = colouredWords(bytes, i, length, prefetched);
                 }
                 // Coloured output goes SGR, text, SGR, text: the next ESC [ in the ground state
                 // is taken here, as the next turn of the loop would take it.
                 if (i + 1 >= length || bytes[i] != 0x1B || bytes[i + 1] != '[' || _stateTable != ground)
                     break;
-                prefetchAhead();
+                prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
             }
         } else {
             flushPendingText();
@@ -991,6 +994,78 @@ void TTVT100Emulator::clearParameters() {
     (which == '3' ? _currentAttributes.ansiForegroundColor : _currentAttributes.ansiBackgroundColor) =
         TTANSIColorExtendedBase + index;
     return 5 + k + 1;
+}
+
+size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched) {
+    // What addPendingText checked for the text just added holds for every word here: SGR changes
+    // neither the modes, the character sets, the cursor's row nor the screen. The cursor is
+    // where the pending text ends, so the text may grow while it ends before the last column.
+    constexpr uint64_t tail =
+        uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
+    const size_t start = i;
+    const uint64_t most = std::min<uint64_t>(kPendingBytes, _columnCount - 1 - _pendingAt.column);
+    uint64_t pendingLength = _pendingLength;
+    uint32_t runCount = _pendingRunCount;
+    if (_pendingBytes != _pendingBuffer) {
+        TTCopyShort(_pendingBuffer, _pendingBytes, pendingLength);
+        _pendingBytes = _pendingBuffer;
+    }
+    // Only the colours change from word to word. A run is stored as its four words, the
+    // attributes' bit-field word kept in a register (copying the structure goes through memory).
+    static_assert(sizeof(TTAttributeRun) == 4 * sizeof(uint64_t));
+    uint64_t flags;
+    std::memcpy(&flags, &_currentAttributes, sizeof flags);
+    uint64_t foreground = _currentAttributes.ansiForegroundColor;
+    uint64_t background = _currentAttributes.ansiBackgroundColor;
+    size_t last = i;  // the last sequence taken
+    // ESC [ and the nine bytes extendedColorRendition looks at.
+    while (i + 11 <= length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
+        uint64_t head;
+        std::memcpy(&head, bytes + i + 2, 8);
+        if ((head & 0xFFFFFFFF00ull) != tail || (bytes[i + 2] != '3' && bytes[i + 2] != '4')) break;
+        const unsigned k = leadingDigits4(bytes + i + 7);
+        if (k == 0 || k > 3 || bytes[i + 7 + k] != 'm') break;
+        const size_t text = i + 8 + k;
+        if (text >= length || bytes[text] < 0x20 || bytes[text] >= 0x7F) break;
+        // The text ends where the ground state's run would when what stops it is a control or
+        // DEL; a byte from 0x80 up would go on with it.
+        const uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + text, length - text);
+        const size_t end = text + n;
+        if (end < length && bytes[end] >= 0x80) break;
+        // A word that does not simply join the pending text goes the general way.
+        if (pendingLength + n > most || runCount >= kPendingRuns) break;
+        TTCopyShort(_pendingBuffer + pendingLength, bytes + text, n);
+        const uint64_t colour = TTANSIColorExtendedBase + decimalValue4(bytes + i + 7, k);
+        if (bytes[i + 2] == '3') {
+            foreground = colour;
+        } else {
+            background = colour;
+        }
+        auto* record = reinterpret_cast<unsigned char*>(&_pendingRuns[runCount++]);
+        std::memcpy(record, &n, 8);
+        std::memcpy(record + 8, &flags, 8);
+        std::memcpy(record + 16, &foreground, 8);
+        std::memcpy(record + 24, &background, 8);
+        pendingLength += n;
+        last = i;
+        i = end;
+        prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
+    }
+    if (i == start) return i;
+    // As the last SGR and the text after it leave them.
+    const unsigned k = leadingDigits4(bytes + last + 7);
+    _params[0] = bytes[last + 2] == '3' ? 38 : 48;
+    _params[1] = 5;
+    _params[2] = static_cast<int32_t>(decimalValue4(bytes + last + 7, k));
+    _numParams = 3;
+    _currentAttributes.ansiForegroundColor = foreground;
+    _currentAttributes.ansiBackgroundColor = background;
+    _state = TTActionPrint;
+    _knownCursor.column += pendingLength - _pendingLength;
+    _pendingLength = pendingLength;
+    _pendingRunCount = runCount;
+    rememberLastASCIICharacter(bytes, i, false);
+    return i;
 }
 
 [[gnu::always_inline]] inline size_t TTVT100Emulator::beginControlSequence(const uint8_t* bytes, size_t i,

@@ -161,4 +161,36 @@ TEST(EmulatorTextRuns, ShortSequencesReadInOneStepAsAcrossChunks) {
     }
 }
 
+// 256-colour words one after another are taken in one loop while each simply joins the text
+// before it; every way out of it (margin, limits of one call, other text, controls, chunk end)
+// must leave what the sequences read one by one across chunks leave, REP's character included.
+TEST(EmulatorTextRuns, ColouredWordsInOneLoopAsOneByOne) {
+    const std::vector<RunsCase> cases = {
+        {"foreground and background", 80,
+         repeated("\033[38;5;1mab \033[48;5;22mcd \033[38;5;133mef ", 4) + "\033[3b"},
+        {"after text on the row and over it", 40,
+         "xyz\033[38;5;1mab\033[48;5;2mcd\r\033[2C\033[38;5;3mQ\033[38;5;4mR\033[38;5;5mS"},
+        {"more runs than one call takes", 300, repeated("\033[38;5;9mab\033[48;5;10mc", 40)},
+        {"more bytes than one call takes", 700, repeated("\033[38;5;9m0123456789abcdefghijklmnopqrs", 30)},
+        {"up to the margin", 21, repeated("\033[38;5;3mabc", 10) + "\033[2b"},
+        {"then repeated", 40, "\033[38;5;1mab\033[38;5;2mcd\033[48;5;3mef\033[3b"},
+        {"wrapping at the bottom", 10, "1\r\n2\r\n3\r\n4" + repeated("\033[38;5;7mab", 8)},
+        {"followed by other text", 40,
+         "\033[38;5;1mab\033[38;5;2mc\xc3\xa9" "d\033[38;5;3mef\033[38;5;4m\xe4\xb8\xad\033[38;5;5mgh"
+         "\033[38;5;6mij\033[38;5;7mk\xcc\x81" "l"},
+        {"followed by controls", 40,
+         "\033[38;5;1mab\033[38;5;2mcd\x7f\033[38;5;3mef\x07\033[38;5;4mgh\b\033[38;5;5mij\033[2b"},
+        {"with no text after", 40, "\033[38;5;1mab\033[38;5;2m\033[38;5;3mcd\033[48;5;4m"},
+        {"with other sequences", 40, "\033[38;5;1mab\033[38;5;22;1mcd\033[38;5;3mef\033[1mgh\033[38;5;4mij"},
+    };
+    for (const RunsCase& c : cases) {
+        Screen whole(5, c.columns);
+        whole.feed(c.bytes + "tail");
+        Screen split(5, c.columns);
+        split.feedSplitInsideEscapes(c.bytes + "tail");
+        EXPECT_EQ(whole.state(), split.state()) << c.name;
+        EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << c.name;
+    }
+}
+
 }  // namespace
