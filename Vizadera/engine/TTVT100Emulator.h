@@ -216,6 +216,10 @@ private:
     // stored once, as the steps one by one would leave it; returns where the first sequence it
     // does not take begins (i when none).
     size_t colouredWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
+    // Likewise for cursor positionings (CUP of short parameters) each followed by printable ASCII
+    // that ends before the last column: each word goes to the screen when the next positioning
+    // comes, as the pending text would.
+    size_t cursorWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.
     void renditionOrCursorPosition(uint8_t final);

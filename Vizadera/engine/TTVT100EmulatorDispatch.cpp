@@ -232,6 +232,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                     i = printGroundRun(bytes, i, length);
                     // Text pending now went in through addPendingText.
                     if (_pendingRunCount != 0) i = colouredWords(bytes, i, length, prefetched);
+                    if (_pendingRunCount != 0) i = cursorWords(bytes, i, length, prefetched);
                 }
                 // Coloured output goes SGR, text, SGR, text: the next ESC [ in the ground state
                 // is taken here, as the next turn of the loop would take it.
@@ -1064,6 +1065,78 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     _knownCursor.column += pendingLength - _pendingLength;
     _pendingLength = pendingLength;
     _pendingRunCount = runCount;
+    rememberLastASCIICharacter(bytes, i, false);
+    return i;
+}
+
+size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched) {
+    // As in colouredWords, what addPendingText checked holds for every word; CUP changes only
+    // the cursor. Outside origin mode a row counts from the top of the screen.
+    const uint64_t rows = screenRowCount();
+    if (_modes.scrollRegionOrigin || rows == 0) return i;
+    const size_t start = i;
+    const uint64_t columns = _columnCount;
+    const uint8_t* pendingBytes = _pendingBytes;
+    uint64_t pendingLength = _pendingLength;
+    uint32_t runCount = _pendingRunCount;
+    TTDisplayPosition pendingAt = _pendingAt;
+    int32_t values[3] = {};
+    uint32_t count = 0;
+    while (i + 4 <= length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
+        // One to three parameters of one to three digits ended by "H", as shortControlSequence
+        // reads them.
+        int32_t v[3] = {};
+        uint32_t c = 0;
+        size_t at = i + 2;
+        bool cup = false;
+        for (;;) {
+            if (at + 4 > length) break;
+            const unsigned k = leadingDigits4(bytes + at);
+            if (k == 0 || k > 3) break;
+            v[c++] = static_cast<int32_t>(decimalValue4(bytes + at, k));
+            at += k;
+            if (bytes[at] != ';') {
+                cup = bytes[at] == 'H';
+                break;
+            }
+            if (c == 3) break;
+            ++at;
+        }
+        if (!cup) break;
+        const size_t text = at + 1;
+        if (text >= length || bytes[text] < 0x20 || bytes[text] >= 0x7F) break;
+        const uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + text, length - text);
+        const size_t end = text + n;
+        if (end < length && bytes[end] >= 0x80) break;
+        const uint64_t row = v[0] <= 0 ? 1 : static_cast<uint64_t>(v[0]);
+        const uint64_t column = c < 2 || v[1] <= 0 ? 1 : static_cast<uint64_t>(v[1]);
+        const TTDisplayPosition place{std::min(row, rows) - 1, std::min(column, columns) - 1};
+        // A word that reaches the last column goes the general way.
+        if (place.column + n >= columns) break;
+        _screen->overwritePrintableASCIIRuns(pendingBytes, pendingLength, _pendingRuns, runCount, pendingAt);
+        _screen->setCursorPosition(place);
+        _pendingRuns[0] = {n, _currentAttributes};
+        runCount = 1;
+        pendingBytes = bytes + text;
+        pendingLength = n;
+        pendingAt = place;
+        std::copy(std::begin(v), std::end(v), values);
+        count = c;
+        i = end;
+        prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
+    }
+    if (i == start) return i;
+    // As the last CUP and the text after it leave them.
+    _params[0] = values[0];
+    _params[1] = values[1];
+    _params[2] = values[2];
+    _numParams = count;
+    _state = TTActionPrint;
+    _pendingBytes = pendingBytes;
+    _pendingLength = pendingLength;
+    _pendingRunCount = runCount;
+    _pendingAt = pendingAt;
+    _knownCursor = {pendingAt.line, pendingAt.column + pendingLength};
     rememberLastASCIICharacter(bytes, i, false);
     return i;
 }
