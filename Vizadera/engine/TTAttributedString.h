@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTCopyShort.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
 #include "host/foundation/TTRange.h"
 
@@ -34,6 +35,7 @@ public:
                                      uint64_t runCount, uint64_t column) {
         const bool atEnd = column == width_ && (column > 0 || chars_->count == 0);
         if (runCount == 1 && !atEnd) {
+            if (overwritePlainInRun(bytes, length, runs[0].attributes, column)) return;
             overwriteUTF8Characters(bytes, length, length, runs[0].attributes, column, true);
             return;
         }
@@ -82,6 +84,30 @@ public:
     std::string description() const;
 
 private:
+    // The usual cursor-addressed write, inline: plain text over as many columns of the plain
+    // prefix, inside one run that it merges with and that goes on after it (no empty run just
+    // before it). Only the bytes change, and the insertion point and walk end as
+    // overwriteUTF8Characters leaves them; false, with nothing changed, for any other case.
+    bool overwritePlainInRun(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+                             uint64_t column) {
+        const uint64_t plain = plainPrefix_;
+        if (length == 0 || !bytes || length >= plain || column >= plain - length || column >= width_)
+            return false;
+        uint64_t index = 0;
+        uint64_t runStart = 0;
+        if (column > 0) findRun(column, index, runStart);
+        if (index >= runCount()) return false;
+        const TTAttributeRun* run = runAt(index);
+        if (runStart + run->length <= column + length || !TTAttributesMerge(attributes, run->attributes) ||
+            (runStart == column && index > 0 && runAt(index - 1)->length == 0))
+            return false;
+        TTCopyShort(chars_->bytes + column, bytes, length);
+        insertionColumn_ = insertionCharOffset_ = column;
+        insertionRunIndex_ = index;
+        insertionRunOffset_ = runStart;
+        walk_ = {column, column, index, runStart};
+        return true;
+    }
     void writePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
                                  uint64_t runCount, uint64_t column, bool atEnd);
     int widthOfCharacter(char32_t character) const;
