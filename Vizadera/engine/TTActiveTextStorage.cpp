@@ -106,11 +106,16 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
             total += n;
             continue;
         }
-        uint64_t next = offset;
-        // Never printable ASCII here: straight to the screen.
-        auto w =
-            static_cast<uint64_t>(screen_->logicalWidthForCharacter(TTUnicodeNextUTF8(bytes, length, next)));
-        if (w > 0 && total + w > columnCount) break;
+        // Never printable ASCII here: straight to the screen. Away from the end, a well-formed
+        // sequence of any length is decoded without branching on its length.
+        char32_t c;
+        uint64_t n = lead >= 0x80 && length - offset >= 4 ? TTUnicodeWellFormedUTF8(bytes + offset, c) : 0;
+        uint64_t next = offset + n;
+        if (n == 0) c = TTUnicodeNextUTF8(bytes, length, next);
+        auto w = static_cast<uint64_t>(screen_->logicalWidthForCharacter(c));
+        // The total never passes columnCount, so a zero width never stops the walk: no test of
+        // it (zero widths come at random).
+        if (total + w > columnCount) break;
         total += w;
         offset = next;
     }
