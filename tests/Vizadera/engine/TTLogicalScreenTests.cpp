@@ -88,6 +88,33 @@ TEST(TTLogicalScreen, CursorIsClampedAndItsRowsMarkedDirty) {
     EXPECT_EQ(screen->dirtyLines().count(), 1u);
 }
 
+// Placing the cursor ends as setCursorColumn, then setCursorLine would, whichever rows are dirty
+// already (a move between dirty rows marks nothing and takes a shorter way).
+TEST(TTLogicalScreen, CursorPositionMatchesColumnThenLine) {
+    const std::vector<TTDisplayPosition> moves = {{3, 7}, {3, 7},  {23, 79}, {23, 79}, {100, 500},
+                                                  {0, 0}, {12, 7}, {12, 40}, {5, 40},  {22, 3}};
+    const std::vector<TTRange> dirty = {{0, 0}, {0, 24}, {2, 4}, {10, 14}, {0, 13}};
+    for (const TTRange& marked : dirty) {
+        auto placed = makeScreen(80, 24);
+        auto stepped = makeScreen(80, 24);
+        for (const TTDisplayPosition& move : moves) {
+            for (auto* screen : {placed.get(), stepped.get()}) {
+                screen->clearDirtyLines();
+                screen->markLinesInRangeAsDirty(marked);
+            }
+            placed->setCursorPosition(move);
+            stepped->setCursorColumn(move.column);
+            stepped->setCursorLine(move.line);
+            EXPECT_EQ(placed->cursorPosition(), stepped->cursorPosition())
+                << "to " << move.line << "," << move.column << " with " << marked.location << "+"
+                << marked.length;
+            EXPECT_EQ(placed->dirtyLines(), stepped->dirtyLines())
+                << "to " << move.line << "," << move.column << ": " << placed->dirtyLines().description()
+                << " against " << stepped->dirtyLines().description();
+        }
+    }
+}
+
 TEST(TTLogicalScreen, WritingMarksTheRowAndCutsTheOffsetCache) {
     auto screen = makeScreen(80, 24);
     screen->unicharLength();
