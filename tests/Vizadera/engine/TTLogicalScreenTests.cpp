@@ -156,17 +156,25 @@ TEST(TTLogicalScreen, CharacterWidthsFollowTheAmbiguousSwitch) {
     auto screen = makeScreen(80, 24, profile);
     struct Case {
         char32_t character;
+        std::string utf8;
         int narrow;
         int wide;
     };
-    for (Case c :
-         std::vector<Case>{{0x00A7, 1, 2}, {0x0301, 0, 0}, {0x1160, 0, 0}, {0x4E00, 2, 2}, {0x0007, 1, 1}}) {
+    const std::vector<Case> cases = {{0x00A7, "\u00A7", 1, 2}, {0x0301, "\u0301", 0, 0},
+                                     {0x1160, "\u1160", 0, 0}, {0x4E00, "\u4E00", 2, 2},
+                                     {0x0007, "\a", 1, 1},     {0x1F600, "\U0001F600", 2, 2}};
+    for (const Case& c : cases) {
+        // The rows measure text by the same rule (three of it: decoded away from the end too).
+        const std::string text = c.utf8 + c.utf8 + c.utf8;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
         profile->setValueForKey(false, "EastAsianAmbiguousWide");
         EXPECT_EQ(screen->displayWidthForCharacter(c.character), c.narrow)
             << std::hex << static_cast<uint32_t>(c.character);
+        EXPECT_EQ(screen->activeStorage()->widthOfString(bytes, text.size()), 3u * c.narrow) << c.utf8;
         profile->setValueForKey(true, "EastAsianAmbiguousWide");
         EXPECT_EQ(screen->logicalWidthForCharacter(c.character), c.wide)
             << std::hex << static_cast<uint32_t>(c.character);
+        EXPECT_EQ(screen->activeStorage()->widthOfString(bytes, text.size()), 3u * c.wide) << c.utf8;
     }
 }
 
