@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "Vizadera/engine/TTStorageScreen.h"
 #include "host/foundation/TTUnicode.h"
@@ -14,7 +15,9 @@ std::unique_ptr<TTActiveTextStorage> TTActiveTextStorage::create(TTStorageScreen
 }
 
 TTActiveTextStorage::TTActiveTextStorage(TTStorageScreen* screen, uint64_t columnCount, uint64_t rowCount)
-    : screen_(screen), columnCount_(columnCount) {
+    : screen_(screen),
+      logicalScreen_(dynamic_cast<const TTLogicalScreen*>(screen)),
+      columnCount_(columnCount) {
     ownedRows_.reserve(rowCount);
     std::vector<TTAttributedString*> rows;
     for (uint64_t i = 0; i < rowCount; ++i) {
@@ -88,8 +91,13 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 
 // --- Widths -----------------------------------------------------------------------------------
 
-uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount,
-                                             uint64_t* width) const {
+namespace {
+
+// truncateLength's walk, with the width of each code point that is not printable ASCII from
+// widthOf.
+template <typename WidthFunction>
+uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount, uint64_t* width,
+                         WidthFunction&& widthOf) {
     // One code point at a time, each decoded and measured once: one of width 1 or more starts a
     // cell and must fit; a zero-width one joins the cell before it (or, at the start, takes no
     // column), so it never stops the walk.
@@ -106,16 +114,37 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
             total += n;
             continue;
         }
-        uint64_t next = offset;
-        // Never printable ASCII here: straight to the screen.
-        auto w =
-            static_cast<uint64_t>(screen_->logicalWidthForCharacter(TTUnicodeNextUTF8(bytes, length, next)));
-        if (w > 0 && total + w > columnCount) break;
+        // Never printable ASCII here. Away from the end, a well-formed sequence of any length is
+        // decoded without branching on its length.
+        char32_t c;
+        uint64_t n = lead >= 0x80 && length - offset >= 4 ? TTUnicodeWellFormedUTF8(bytes + offset, c) : 0;
+        uint64_t next = offset + n;
+        if (n == 0) c = TTUnicodeNextUTF8(bytes, length, next);
+        auto w = static_cast<uint64_t>(widthOf(c));
+        // The total never passes columnCount, so a zero width never stops the walk: no test of
+        // it (zero widths come at random).
+        if (total + w > columnCount) break;
         total += w;
         offset = next;
     }
     if (width) *width = total;
     return offset;
+}
+
+}  // namespace
+
+uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount,
+                                             uint64_t* width) const {
+    if (logicalScreen_) {
+        // The session's screen measures by the width table under its ambiguous-width switch,
+        // which only this thread sets: read once, then the table for every character.
+        const TTAmbiguousWidth ambiguous =
+            logicalScreen_->isEastAsianAmbiguousWide() ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow;
+        return truncatedLength(length, bytes, columnCount, width,
+                               [ambiguous](char32_t c) { return TTUnicodeCharacterWidthSlow(c, ambiguous); });
+    }
+    return truncatedLength(length, bytes, columnCount, width,
+                           [this](char32_t c) { return screen_->logicalWidthForCharacter(c); });
 }
 
 uint64_t TTActiveTextStorage::widthOfString(const uint8_t* bytes, uint64_t length) const {

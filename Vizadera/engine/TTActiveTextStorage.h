@@ -14,6 +14,7 @@
 #include "host/foundation/TTIndexSet.h"
 
 class TTStorageScreen;
+class TTLogicalScreen;
 class TTScrollbackTextStorage;
 
 enum class TTShiftDirection : uint64_t { Up = 0, Down = 1 };
@@ -172,6 +173,8 @@ private:
     };
 
     TTStorageScreen* screen_;
+    // The same screen when it is the session's own, whose widths are measured without a call.
+    const TTLogicalScreen* logicalScreen_;
     // The rows are owned by ownedRows_ (in no particular order); rows_ holds them in screen order
     // as plain pointers, so that scrolling moves pointers, not owners.
     std::vector<std::unique_ptr<TTAttributedString>> ownedRows_;

@@ -39,11 +39,11 @@ uint64_t TTAttributedString::widthOfBytes(uint64_t start, uint64_t end) const {
     return width;
 }
 
-void TTAttributedString::findRunFromWalk(uint64_t offset, uint64_t& index, uint64_t& start) const {
+TTAttributedString::RunPosition TTAttributedString::findRunFromWalk(uint64_t offset) const {
     // The runs before the remembered one end where it starts. From it, or from the nearest run
     // before it that starts at or before the offset, the scan ends where one from the start would.
-    index = walk_.runIndex;
-    start = walk_.runStart;
+    uint64_t index = walk_.runIndex;
+    uint64_t start = walk_.runStart;
     uint64_t count = runCount();
     if (index > count) index = start = 0;
     while (index > 0 && start > offset) {
@@ -54,6 +54,7 @@ void TTAttributedString::findRunFromWalk(uint64_t offset, uint64_t& index, uint6
         start += runAt(index)->length;
         ++index;
     }
+    return {index, start};
 }
 
 void TTAttributedString::removeBytes(uint64_t start, uint64_t end) {

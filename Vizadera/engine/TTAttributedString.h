@@ -3,9 +3,11 @@
 // them, with the display width they use and an insertion point that maps a column to a byte.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTCopyShort.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
 #include "host/foundation/TTRange.h"
 
@@ -34,6 +36,7 @@ public:
                                      uint64_t runCount, uint64_t column) {
         const bool atEnd = column == width_ && (column > 0 || chars_->count == 0);
         if (runCount == 1 && !atEnd) {
+            if (overwritePlainInRun(bytes, length, runs[0].attributes, column)) return;
             overwriteUTF8Characters(bytes, length, length, runs[0].attributes, column, true);
             return;
         }
@@ -82,6 +85,44 @@ public:
     std::string description() const;
 
 private:
+    // The usual cursor-addressed write, inline: plain text over as many columns of the plain
+    // prefix, inside one run that it merges with and that goes on after it (no empty run just
+    // before it). Only the bytes change, and the insertion point and walk end as
+    // overwriteUTF8Characters leaves them; false, with nothing changed, for any other case.
+    bool overwritePlainInRun(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
+                             uint64_t column) {
+        const uint64_t plain = plainPrefix_;
+        if (length == 0 || !bytes || length >= plain || column >= plain - length || column >= width_)
+            return false;
+        uint64_t index = 0;
+        uint64_t runStart = 0;
+        if (column > 0) findRun(column, index, runStart);
+        if (index >= runCount()) return false;
+        const TTAttributeRun* run = runAt(index);
+        if (runStart + run->length <= column + length || !merges(attributes, run->attributes) ||
+            (runStart == column && index > 0 && runAt(index - 1)->length == 0))
+            return false;
+        TTCopyShort(chars_->bytes + column, bytes, length);
+        insertionColumn_ = insertionCharOffset_ = column;
+        insertionRunIndex_ = index;
+        insertionRunOffset_ = runStart;
+        walk_ = {column, column, index, runStart};
+        return true;
+    }
+    // TTAttributesMerge with the three words read one by one, which stay in registers.
+    static bool merges(const TTVT100Attributes& a, const TTVT100Attributes& b) {
+        static_assert(sizeof(TTVT100Attributes) == 3 * sizeof(uint64_t));
+        const auto* p = reinterpret_cast<const unsigned char*>(&a);
+        const auto* q = reinterpret_cast<const unsigned char*>(&b);
+        uint64_t a0, a1, a2, b0, b1, b2;
+        std::memcpy(&a0, p, 8);
+        std::memcpy(&a1, p + 8, 8);
+        std::memcpy(&a2, p + 16, 8);
+        std::memcpy(&b0, q, 8);
+        std::memcpy(&b1, q + 8, 8);
+        std::memcpy(&b2, q + 16, 8);
+        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0 && !a.tab;
+    }
     void writePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
                                  uint64_t runCount, uint64_t column, bool atEnd);
     int widthOfCharacter(char32_t character) const;
@@ -96,9 +137,16 @@ private:
         index = walk_.runIndex;
         start = walk_.runStart;
         if (index < runCount() && start <= offset && offset - start < runAt(index)->length) return;
-        findRunFromWalk(offset, index, start);
+        const RunPosition found = findRunFromWalk(offset);
+        index = found.index;
+        start = found.start;
     }
-    void findRunFromWalk(uint64_t offset, uint64_t& index, uint64_t& start) const;
+    // Answered by value, so that the callers' run and start stay in registers.
+    struct RunPosition {
+        uint64_t index;
+        uint64_t start;
+    };
+    RunPosition findRunFromWalk(uint64_t offset) const;
     // Removes bytes [start, end): runs inside go, runs partly covered shrink.
     void removeBytes(uint64_t start, uint64_t end);
     void removeRuns(uint64_t start, uint64_t end);

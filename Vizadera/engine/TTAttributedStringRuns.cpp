@@ -23,26 +23,27 @@ void TTAttributedString::writePrintableASCIIRuns(const uint8_t* bytes, uint64_t 
         TTBufferEnsureCapacity(runs_.get(), runs_->count + runCount);
     TTAttributeRun* const first = runAt(0);
     uint64_t used = runs_->count;
-    bool inserted = false;
-    uint64_t lastColumn = 0, lastCount = 0, lastBefore = 0;
+    // Only the last non-empty run's length and whether it merged are kept in the loop: where the
+    // last insertion began follows from them.
+    uint64_t lastLength = 0;
     bool lastMerged = false;
     for (uint64_t i = 0; i < runCount; ++i) {
         const uint64_t n = runs[i].length;
         if (n == 0) continue;
-        inserted = true;
-        lastColumn = column;
-        lastCount = count;
-        lastBefore = used;
-        lastMerged = used > 0 && TTAttributesMerge(first[used - 1].attributes, runs[i].attributes);
+        lastLength = n;
+        lastMerged = used > 0 && merges(first[used - 1].attributes, runs[i].attributes);
         if (lastMerged) {
             first[used - 1].length += n;
         } else {
             first[used++] = {n, runs[i].attributes};
         }
         count += n;
-        column += n;
     }
-    if (!inserted) return;
+    if (lastLength == 0) return;
+    column += count - chars_->count;
+    const uint64_t lastColumn = column - lastLength;
+    const uint64_t lastCount = count - lastLength;
+    const uint64_t lastBefore = lastMerged ? used : used - 1;
     runs_->count = used;
     insertionColumn_ = lastColumn;
     insertionCharOffset_ = insertionRunOffset_ = lastCount;

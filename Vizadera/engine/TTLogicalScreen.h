@@ -100,12 +100,20 @@ public:
         const bool columnStays = position.column == cursorPosition_.column && position.column + 1 < columns;
         const bool lineStays = position.line == cursorPosition_.line && position.line + 1 < rows;
         if (columnStays && lineStays) return;
-        markRowAsDirty(cursorPosition_.line);
-        if (!columnStays) cursorPosition_.column = std::min(position.column, columns - 1);
-        if (!lineStays) {
-            cursorPosition_.line = std::min(position.line, rows - 1);
-            markRowAsDirty(cursorPosition_.line);
+        // Usually both rows are dirty already (in the set's last range): then nothing is marked
+        // and nothing is called.
+        const uint64_t line = lineStays ? cursorPosition_.line : std::min(position.line, rows - 1);
+        const uint64_t base = scrollbackLineCount();
+        if (!dirtyLines_.isEmpty()) {
+            const TTRange last = dirtyLines_.ranges().back();
+            if (base + cursorPosition_.line - last.location < last.length &&
+                base + line - last.location < last.length) {
+                if (!columnStays) cursorPosition_.column = std::min(position.column, columns - 1);
+                cursorPosition_.line = line;
+                return;
+            }
         }
+        setCursorPositionMarking(position, columnStays, lineStays);
     }
     // Whether active row r continues row r - 1.
     bool isRowWrapped(uint64_t row) const;
@@ -305,6 +313,8 @@ public:
 private:
     TTLogicalScreen(std::shared_ptr<TTObject> profile, uint64_t columnCount, uint64_t rowCount);
 
+    // setCursorPosition's marking path: marks the row left, then the row reached.
+    void setCursorPositionMarking(TTDisplayPosition position, bool columnStays, bool lineStays);
     // Writing helpers.
     void willWriteRow(uint64_t row) {
         markRowAsDirty(row);

@@ -44,6 +44,13 @@ struct Row {
                                     column, plainText);
         row.validate();
     }
+    // Printable ASCII as one run, the way the decoder hands over a word.
+    void overwriteRun(const std::string& text, uint64_t column, TTVT100Attributes a = {}) {
+        const TTAttributeRun run{text.size(), a};
+        row.overwritePrintableASCIIRuns(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &run, 1,
+                                        column);
+        row.validate();
+    }
     void erase(uint64_t column, uint64_t count) {
         row.deleteCharactersInColumnRange({column, count});
         row.validate();
@@ -275,6 +282,7 @@ struct EditMix {
     uint64_t colours = 3;
     uint64_t columns = 24;    // the range of the random (cursor-addressed) columns
     bool plainHints = false;  // say so when the text is printable ASCII, as the decoder does
+    bool runCalls = false;    // overwrite printable ASCII through the one-run call half the time
 };
 
 bool isPlain(const std::string& text) {
@@ -301,6 +309,7 @@ void randomEdits(const std::vector<Piece>& pieces, unsigned seed, EditMix mix = 
         uint64_t operation = random() % 6;
         uint64_t count = random() % 5;
         bool plain = mix.plainHints && isPlain(p.text);
+        bool asRun = mix.runCalls && isPlain(p.text) && p.text.size() == p.width && random() % 2 == 0;
         std::string before = contents(remembering.row);
         for (Row* r : {&remembering, &fresh}) {
             if (r == &fresh) r->row.chars();  // forgets its walk
@@ -315,6 +324,8 @@ void randomEdits(const std::vector<Piece>& pieces, unsigned seed, EditMix mix = 
                         if (r == &fresh) {
                             r->erase(column, p.width);
                             r->insert(p.text, p.width, column, a, plain);
+                        } else if (asRun) {
+                            r->overwriteRun(p.text, column, a);
                         } else {
                             r->overwrite(p.text, p.width, column, a, plain);
                         }
@@ -368,6 +379,7 @@ TEST(TTAttributedString, RandomCursorAddressedWordsMatchDeleteThenInsert) {
     for (int i = 0; i < 20; ++i) pieces.insert(pieces.end(), words.begin(), words.end());
     randomEdits(pieces, 3, {.colours = 1, .columns = 60, .plainHints = true});
     randomEdits(pieces, 5, {.colours = 2, .columns = 60, .plainHints = false});
+    randomEdits(pieces, 9, {.colours = 2, .columns = 60, .plainHints = true, .runCalls = true});
 }
 
 // Runs of length 0 come only from outside (the row's own buffers filled directly). One where the
@@ -385,20 +397,27 @@ TEST(TTAttributedString, OverwriteWhereAnEmptyRunStartsEndsAsDeleteThenInsert) {
         {{{4, {}}, {0, other}, {8, {}}}, 1},  // elsewhere: the text goes in place
     };
     for (const Case& c : cases) {
-        Row remembering;
-        Row fresh;
-        for (Row* r : {&remembering, &fresh}) {
-            TTBufferAppendObjects(r->row.chars(), 12);
-            std::memcpy(r->row.chars()->bytes, "abcdefghijkl", 12);
-            for (const TTAttributeRun& run : c.runs)
-                *static_cast<TTAttributeRun*>(TTBufferAppendObjects(r->row.runs(), 1)) = run;
-            r->row.updateWidth();
-            r->overwrite("l", 1, 11);  // a walk over the row: its plain start is known again
+        for (bool asRun : {false, true}) {
+            Row remembering;
+            Row fresh;
+            for (Row* r : {&remembering, &fresh}) {
+                TTBufferAppendObjects(r->row.chars(), 12);
+                std::memcpy(r->row.chars()->bytes, "abcdefghijkl", 12);
+                for (const TTAttributeRun& run : c.runs)
+                    *static_cast<TTAttributeRun*>(TTBufferAppendObjects(r->row.runs(), 1)) = run;
+                r->row.updateWidth();
+                r->overwrite("l", 1, 11);  // a walk over the row: its plain start is known again
+            }
+            if (asRun) {
+                remembering.overwriteRun("xy", c.column);
+            } else {
+                remembering.overwrite("xy", 2, c.column, {}, true);
+            }
+            fresh.row.chars();
+            fresh.erase(c.column, 2);
+            fresh.insert("xy", 2, c.column, {}, true);
+            EXPECT_EQ(contents(remembering.row), contents(fresh.row))
+                << "at column " << c.column << (asRun ? ", as a run" : "");
         }
-        remembering.overwrite("xy", 2, c.column, {}, true);
-        fresh.row.chars();
-        fresh.erase(c.column, 2);
-        fresh.insert("xy", 2, c.column, {}, true);
-        EXPECT_EQ(contents(remembering.row), contents(fresh.row)) << "at column " << c.column;
     }
 }

@@ -88,6 +88,33 @@ TEST(TTLogicalScreen, CursorIsClampedAndItsRowsMarkedDirty) {
     EXPECT_EQ(screen->dirtyLines().count(), 1u);
 }
 
+// Placing the cursor ends as setCursorColumn, then setCursorLine would, whichever rows are dirty
+// already (a move between dirty rows marks nothing and takes a shorter way).
+TEST(TTLogicalScreen, CursorPositionMatchesColumnThenLine) {
+    const std::vector<TTDisplayPosition> moves = {{3, 7}, {3, 7},  {23, 79}, {23, 79}, {100, 500},
+                                                  {0, 0}, {12, 7}, {12, 40}, {5, 40},  {22, 3}};
+    const std::vector<TTRange> dirty = {{0, 0}, {0, 24}, {2, 4}, {10, 14}, {0, 13}};
+    for (const TTRange& marked : dirty) {
+        auto placed = makeScreen(80, 24);
+        auto stepped = makeScreen(80, 24);
+        for (const TTDisplayPosition& move : moves) {
+            for (auto* screen : {placed.get(), stepped.get()}) {
+                screen->clearDirtyLines();
+                screen->markLinesInRangeAsDirty(marked);
+            }
+            placed->setCursorPosition(move);
+            stepped->setCursorColumn(move.column);
+            stepped->setCursorLine(move.line);
+            EXPECT_EQ(placed->cursorPosition(), stepped->cursorPosition())
+                << "to " << move.line << "," << move.column << " with " << marked.location << "+"
+                << marked.length;
+            EXPECT_EQ(placed->dirtyLines(), stepped->dirtyLines())
+                << "to " << move.line << "," << move.column << ": " << placed->dirtyLines().description()
+                << " against " << stepped->dirtyLines().description();
+        }
+    }
+}
+
 TEST(TTLogicalScreen, WritingMarksTheRowAndCutsTheOffsetCache) {
     auto screen = makeScreen(80, 24);
     screen->unicharLength();
@@ -129,17 +156,25 @@ TEST(TTLogicalScreen, CharacterWidthsFollowTheAmbiguousSwitch) {
     auto screen = makeScreen(80, 24, profile);
     struct Case {
         char32_t character;
+        std::string utf8;
         int narrow;
         int wide;
     };
-    for (Case c :
-         std::vector<Case>{{0x00A7, 1, 2}, {0x0301, 0, 0}, {0x1160, 0, 0}, {0x4E00, 2, 2}, {0x0007, 1, 1}}) {
+    const std::vector<Case> cases = {{0x00A7, "\u00A7", 1, 2}, {0x0301, "\u0301", 0, 0},
+                                     {0x1160, "\u1160", 0, 0}, {0x4E00, "\u4E00", 2, 2},
+                                     {0x0007, "\a", 1, 1},     {0x1F600, "\U0001F600", 2, 2}};
+    for (const Case& c : cases) {
+        // The rows measure text by the same rule (three of it: decoded away from the end too).
+        const std::string text = c.utf8 + c.utf8 + c.utf8;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
         profile->setValueForKey(false, "EastAsianAmbiguousWide");
         EXPECT_EQ(screen->displayWidthForCharacter(c.character), c.narrow)
             << std::hex << static_cast<uint32_t>(c.character);
+        EXPECT_EQ(screen->activeStorage()->widthOfString(bytes, text.size()), 3u * c.narrow) << c.utf8;
         profile->setValueForKey(true, "EastAsianAmbiguousWide");
         EXPECT_EQ(screen->logicalWidthForCharacter(c.character), c.wide)
             << std::hex << static_cast<uint32_t>(c.character);
+        EXPECT_EQ(screen->activeStorage()->widthOfString(bytes, text.size()), 3u * c.wide) << c.utf8;
     }
 }
 
