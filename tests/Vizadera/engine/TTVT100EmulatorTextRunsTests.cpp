@@ -161,6 +161,19 @@ TEST(EmulatorTextRuns, ShortSequencesReadInOneStepAsAcrossChunks) {
     }
 }
 
+// Each case fed whole against the same bytes with every escape sequence cut by a chunk end, which
+// sends the sequences through the general path.
+void expectWholeAsSplitInsideEscapes(const std::vector<RunsCase>& cases) {
+    for (const RunsCase& c : cases) {
+        Screen whole(5, c.columns);
+        whole.feed(c.bytes + "tail");
+        Screen split(5, c.columns);
+        split.feedSplitInsideEscapes(c.bytes + "tail");
+        EXPECT_EQ(whole.state(), split.state()) << c.name;
+        EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << c.name;
+    }
+}
+
 // 256-colour words one after another are taken in one loop while each simply joins the text
 // before it; every way out of it (margin, limits of one call, other text, controls, chunk end)
 // must leave what the sequences read one by one across chunks leave, REP's character included.
@@ -183,21 +196,15 @@ TEST(EmulatorTextRuns, ColouredWordsInOneLoopAsOneByOne) {
         {"with no text after", 40, "\033[38;5;1mab\033[38;5;2m\033[38;5;3mcd\033[48;5;4m"},
         {"with other sequences", 40, "\033[38;5;1mab\033[38;5;22;1mcd\033[38;5;3mef\033[1mgh\033[38;5;4mij"},
     };
-    for (const RunsCase& c : cases) {
-        Screen whole(5, c.columns);
-        whole.feed(c.bytes + "tail");
-        Screen split(5, c.columns);
-        split.feedSplitInsideEscapes(c.bytes + "tail");
-        EXPECT_EQ(whole.state(), split.state()) << c.name;
-        EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << c.name;
-    }
+    expectWholeAsSplitInsideEscapes(cases);
 }
 
 // Cursor positionings each followed by a word are likewise taken in one loop, each word given
 // to the screen when the next positioning comes.
 TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
     const std::vector<RunsCase> cases = {
-        {"words about the screen", 40, "\033[2;3Hab\033[5;10Hcd\033[1;1Hef\033[3Hgh\033[4;37Hxy\033[4;39Hzz\033[1mX\033[2;39Hyy\033[1;1Ha"},
+        {"words about the screen", 40,
+         "\033[2;3Hab\033[5;10Hcd\033[1;1Hef\033[3Hgh\033[4;37Hxy\033[4;39Hzz\033[1mX\033[2;39Hyy\033[1;1Ha"},
         {"over a row of text", 40, "0123456789abcdefghij\033[1;3Hxy\033[1;8Hzz\033[1;19Hq"},
         {"rows and columns past the screen", 40, "\033[1;1Ha\033[99;5Hab\033[7;99Hcd\033[1000;2Hef\033[3;3Hgh"},
         {"zero, missing and extra parameters", 40,
@@ -207,19 +214,14 @@ TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
          "\033[2;2Hab\033[3;3Hc\xcc\x81" "d\033[4;4Hab\033[1;1Hc\xc3\xa9\033[5;5Hef\033[2;9H\xe4\xb8\xad"},
         {"followed by controls", 40,
          "\033[1;1Hab\033[2;2Hcd\r\033[3;3Hef\x7f\033[4;4Hgh\b\033[5;5Hij\x07\033[1;9Hkl\n\033[2;20Hmn"},
-        {"in origin mode", 40, "\033[2;4r\033[?6h\033[1;1Hab\033[2;2Hcd\033[9;9Hef\033[?6l\033[r\033[1;1Hgh\033[2;2Hij"},
+        {"in origin mode", 40,
+         "\033[2;4r\033[?6h\033[1;1Hab\033[2;2Hcd\033[9;9Hef\033[?6l\033[r\033[1;1Hgh\033[2;2Hij"},
         {"in insert mode", 40, "0123456789\033[4h\033[1;3Hab\033[1;5Hcd\033[4l\033[1;7Hef\033[1;2Hgh"},
         {"after coloured words and SGR", 40,
          "\033[1;1H\033[38;5;1mab\033[38;5;2mcd\033[3;3Hef\033[4;4Hgh\033[1mij\033[2;2Hkl\033[0m\033[5;1Hmn"},
         {"auto-wrap off", 10, "\033[?7l\033[1;1Habc\033[2;8Hdef\033[3;2Hghi\033[?7h\033[4;4Hjk"},
     };
-    for (const RunsCase& c : cases) {
-        Screen whole(5, c.columns);
-        whole.feed(c.bytes + "tail");
-        Screen split(5, c.columns);
-        split.feedSplitInsideEscapes(c.bytes + "tail");
-        EXPECT_EQ(whole.state(), split.state()) << c.name;
-    }
+    expectWholeAsSplitInsideEscapes(cases);
 }
 
 }  // namespace
