@@ -130,6 +130,59 @@ inline uint32_t decimalValue4(const uint8_t* digits, unsigned k) {
     return v & 0xFFFF;
 }
 
+// "38;5;n" or "48;5;n" (n of one to three digits) then "m" from bytes[i] on: its length (0 for
+// anything else, and when fewer than nine bytes remain), which colour ('3' or '4') and n.
+struct ExtendedColor {
+    size_t length = 0;
+    uint8_t which = 0;
+    uint32_t index = 0;
+};
+inline ExtendedColor readExtendedColor(const uint8_t* bytes, size_t i, size_t length) {
+    if (i + 9 > length) return {};
+    uint64_t head;
+    std::memcpy(&head, bytes + i, 8);
+    constexpr uint64_t tail =
+        uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
+    const uint8_t which = bytes[i];
+    if ((head & 0xFFFFFFFF00ull) != tail || (which != '3' && which != '4')) return {};
+    const unsigned k = leadingDigits4(bytes + i + 5);
+    if (k == 0 || k > 3 || bytes[i + 5 + k] != 'm') return {};
+    return {5 + k + 1, which, decimalValue4(bytes + i + 5, k)};
+}
+
+// One to three parameters of one to three digits separated by ";" from bytes[i] on: their values
+// (absent ones 0), their count and where the byte after them lies; for anything else (no
+// digits, longer numbers, a fourth parameter, the chunk's end too near): a count of 0.
+struct ShortParameters {
+    int32_t values[3] = {};
+    uint32_t count = 0;
+    size_t end = 0;
+};
+inline ShortParameters readShortParameters(const uint8_t* bytes, size_t i, size_t length) {
+    ShortParameters out;
+    for (;;) {
+        if (i + 4 > length) return {};
+        const unsigned k = leadingDigits4(bytes + i);
+        if (k == 0 || k > 3) return {};
+        out.values[out.count++] = static_cast<int32_t>(decimalValue4(bytes + i, k));
+        i += k;
+        if (bytes[i] != ';') break;
+        if (out.count == 3) return {};
+        ++i;
+    }
+    out.end = i;
+    return out;
+}
+
+// Where printable ASCII from bytes[i] on ends, when it is a word the ground state's run would end
+// there too (stopped by a control, DEL or the chunk's end; a byte from 0x80 up would go on with
+// it); i when it is not.
+inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
+    if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F) return i;
+    const size_t end = i + TTUnicodePrintableASCIIPrefixLength(bytes + i, length - i);
+    return end < length && bytes[end] >= 0x80 ? i : end;
+}
+
 // Asks for the chunk's cache lines up to `distance` bytes past i that are not asked for yet.
 inline void prefetchAhead(const uint8_t* bytes, size_t i, size_t length, size_t distance, size_t& prefetched) {
     for (const size_t limit = std::min(length, i + distance); prefetched < limit; prefetched += 64)
@@ -938,28 +991,17 @@ void TTVT100Emulator::clearParameters() {
     // read without the general collection, leaving the parameters and state it would leave.
     // Anything else (no digits, longer numbers, more parameters, a control or the chunk's end
     // inside) is left to it.
-    const size_t start = i;
-    int32_t values[3] = {};
-    uint32_t count = 0;
-    for (;;) {
-        if (i + 4 > length) return 0;
-        const unsigned k = leadingDigits4(bytes + i);
-        if (k == 0 || k > 3) return 0;
-        values[count++] = static_cast<int32_t>(decimalValue4(bytes + i, k));
-        i += k;
-        if (bytes[i] != ';') break;
-        if (count == 3) return 0;
-        ++i;
-    }
-    const uint8_t final = bytes[i];
+    const ShortParameters parameters = readShortParameters(bytes, i, length);
+    if (parameters.count == 0) return 0;
+    const uint8_t final = bytes[parameters.end];
     if (final != 'm' && final != 'H') return 0;
     // Slots past the count are never read: all three are stored, with no loop.
-    _params[0] = values[0];
-    _params[1] = values[1];
-    _params[2] = values[2];
-    _numParams = count;
+    _params[0] = parameters.values[0];
+    _params[1] = parameters.values[1];
+    _params[2] = parameters.values[2];
+    _numParams = parameters.count;
     renditionOrCursorPosition(final);
-    return i + 1 - start;
+    return parameters.end + 1 - i;
 }
 
 [[gnu::always_inline]] inline void TTVT100Emulator::renditionOrCursorPosition(uint8_t final) {
@@ -977,32 +1019,22 @@ void TTVT100Emulator::clearParameters() {
                                                                              size_t length) {
     // "38;5;n" or "48;5;n" with n of one to three digits, then "m": what collecting the
     // parameters and SGR would do, with the same parameters and state left behind.
-    if (i + 9 > length) return 0;
-    uint64_t head;
-    std::memcpy(&head, bytes + i, 8);
-    constexpr uint64_t tail =
-        uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
-    const uint8_t which = bytes[i];
-    if ((head & 0xFFFFFFFF00ull) != tail || (which != '3' && which != '4')) return 0;
-    const unsigned k = leadingDigits4(bytes + i + 5);
-    if (k == 0 || k > 3 || bytes[i + 5 + k] != 'm') return 0;
-    const uint32_t index = decimalValue4(bytes + i + 5, k);
-    _params[0] = which == '3' ? 38 : 48;
+    const ExtendedColor colour = readExtendedColor(bytes, i, length);
+    if (colour.length == 0) return 0;
+    _params[0] = colour.which == '3' ? 38 : 48;
     _params[1] = 5;
-    _params[2] = static_cast<int32_t>(index);
+    _params[2] = static_cast<int32_t>(colour.index);
     _numParams = 3;
     _state = 44;
-    (which == '3' ? _currentAttributes.ansiForegroundColor : _currentAttributes.ansiBackgroundColor) =
-        TTANSIColorExtendedBase + index;
-    return 5 + k + 1;
+    (colour.which == '3' ? _currentAttributes.ansiForegroundColor : _currentAttributes.ansiBackgroundColor) =
+        TTANSIColorExtendedBase + colour.index;
+    return colour.length;
 }
 
 size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched) {
     // What addPendingText checked for the text just added holds for every word here: SGR changes
     // neither the modes, the character sets, the cursor's row nor the screen. The cursor is
     // where the pending text ends, so the text may grow while it ends before the last column.
-    constexpr uint64_t tail =
-        uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
     const size_t start = i;
     const uint64_t most = std::min<uint64_t>(kPendingBytes, _columnCount - 1 - _pendingAt.column);
     uint64_t pendingLength = _pendingLength;
@@ -1019,25 +1051,17 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     uint64_t foreground = _currentAttributes.ansiForegroundColor;
     uint64_t background = _currentAttributes.ansiBackgroundColor;
     size_t last = i;  // the last sequence taken
-    // ESC [ and the nine bytes extendedColorRendition looks at.
-    while (i + 11 <= length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
-        uint64_t head;
-        std::memcpy(&head, bytes + i + 2, 8);
-        if ((head & 0xFFFFFFFF00ull) != tail || (bytes[i + 2] != '3' && bytes[i + 2] != '4')) break;
-        const unsigned k = leadingDigits4(bytes + i + 7);
-        if (k == 0 || k > 3 || bytes[i + 7 + k] != 'm') break;
-        const size_t text = i + 8 + k;
-        if (text >= length || bytes[text] < 0x20 || bytes[text] >= 0x7F) break;
-        // The text ends where the ground state's run would when what stops it is a control or
-        // DEL; a byte from 0x80 up would go on with it.
-        const uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + text, length - text);
-        const size_t end = text + n;
-        if (end < length && bytes[end] >= 0x80) break;
+    while (i + 1 < length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
+        const ExtendedColor sequence = readExtendedColor(bytes, i + 2, length);
+        if (sequence.length == 0) break;
+        const size_t text = i + 2 + sequence.length;
+        const size_t end = plainWordEnd(bytes, text, length);
+        const uint64_t n = end - text;
         // A word that does not simply join the pending text goes the general way.
-        if (pendingLength + n > most || runCount >= kPendingRuns) break;
+        if (n == 0 || pendingLength + n > most || runCount >= kPendingRuns) break;
         TTCopyShort(_pendingBuffer + pendingLength, bytes + text, n);
-        const uint64_t colour = TTANSIColorExtendedBase + decimalValue4(bytes + i + 7, k);
-        if (bytes[i + 2] == '3') {
+        const uint64_t colour = TTANSIColorExtendedBase + sequence.index;
+        if (sequence.which == '3') {
             foreground = colour;
         } else {
             background = colour;
@@ -1054,10 +1078,10 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     }
     if (i == start) return i;
     // As the last SGR and the text after it leave them.
-    const unsigned k = leadingDigits4(bytes + last + 7);
-    _params[0] = bytes[last + 2] == '3' ? 38 : 48;
+    const ExtendedColor lastSequence = readExtendedColor(bytes, last + 2, length);
+    _params[0] = lastSequence.which == '3' ? 38 : 48;
     _params[1] = 5;
-    _params[2] = static_cast<int32_t>(decimalValue4(bytes + last + 7, k));
+    _params[2] = static_cast<int32_t>(lastSequence.index);
     _numParams = 3;
     _currentAttributes.ansiForegroundColor = foreground;
     _currentAttributes.ansiBackgroundColor = background;
@@ -1080,36 +1104,18 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
     uint64_t pendingLength = _pendingLength;
     uint32_t runCount = _pendingRunCount;
     TTDisplayPosition pendingAt = _pendingAt;
-    int32_t values[3] = {};
-    uint32_t count = 0;
-    while (i + 4 <= length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
-        // One to three parameters of one to three digits ended by "H", as shortControlSequence
-        // reads them.
-        int32_t v[3] = {};
-        uint32_t c = 0;
-        size_t at = i + 2;
-        bool cup = false;
-        for (;;) {
-            if (at + 4 > length) break;
-            const unsigned k = leadingDigits4(bytes + at);
-            if (k == 0 || k > 3) break;
-            v[c++] = static_cast<int32_t>(decimalValue4(bytes + at, k));
-            at += k;
-            if (bytes[at] != ';') {
-                cup = bytes[at] == 'H';
-                break;
-            }
-            if (c == 3) break;
-            ++at;
-        }
-        if (!cup) break;
-        const size_t text = at + 1;
-        if (text >= length || bytes[text] < 0x20 || bytes[text] >= 0x7F) break;
-        const uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + text, length - text);
-        const size_t end = text + n;
-        if (end < length && bytes[end] >= 0x80) break;
+    size_t last = i;  // the last sequence taken
+    while (i + 1 < length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
+        // As shortControlSequence reads a CUP.
+        const ShortParameters parameters = readShortParameters(bytes, i + 2, length);
+        if (parameters.count == 0 || bytes[parameters.end] != 'H') break;
+        const size_t text = parameters.end + 1;
+        const size_t end = plainWordEnd(bytes, text, length);
+        const uint64_t n = end - text;
+        if (n == 0) break;
+        const int32_t* v = parameters.values;
         const uint64_t row = v[0] <= 0 ? 1 : static_cast<uint64_t>(v[0]);
-        const uint64_t column = c < 2 || v[1] <= 0 ? 1 : static_cast<uint64_t>(v[1]);
+        const uint64_t column = parameters.count < 2 || v[1] <= 0 ? 1 : static_cast<uint64_t>(v[1]);
         const TTDisplayPosition place{std::min(row, rows) - 1, std::min(column, columns) - 1};
         // A word that reaches the last column goes the general way.
         if (place.column + n >= columns) break;
@@ -1120,17 +1126,17 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
         pendingBytes = bytes + text;
         pendingLength = n;
         pendingAt = place;
-        std::copy(std::begin(v), std::end(v), values);
-        count = c;
+        last = i;
         i = end;
         prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
     }
     if (i == start) return i;
     // As the last CUP and the text after it leave them.
-    _params[0] = values[0];
-    _params[1] = values[1];
-    _params[2] = values[2];
-    _numParams = count;
+    const ShortParameters lastSequence = readShortParameters(bytes, last + 2, length);
+    _params[0] = lastSequence.values[0];
+    _params[1] = lastSequence.values[1];
+    _params[2] = lastSequence.values[2];
+    _numParams = lastSequence.count;
     _state = TTActionPrint;
     _pendingBytes = pendingBytes;
     _pendingLength = pendingLength;
