@@ -3,7 +3,6 @@
 // them, with the display width they use and an insertion point that maps a column to a byte.
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "Vizadera/engine/TTBuffer.h"
@@ -99,7 +98,7 @@ private:
         if (column > 0) findRun(column, index, runStart);
         if (index >= runCount()) return false;
         const TTAttributeRun* run = runAt(index);
-        if (runStart + run->length <= column + length || !merges(attributes, run->attributes) ||
+        if (runStart + run->length <= column + length || !TTAttributesMerge(attributes, run->attributes) ||
             (runStart == column && index > 0 && runAt(index - 1)->length == 0))
             return false;
         TTCopyShort(chars_->bytes + column, bytes, length);
@@ -108,20 +107,6 @@ private:
         insertionRunOffset_ = runStart;
         walk_ = {column, column, index, runStart};
         return true;
-    }
-    // TTAttributesMerge with the three words read one by one, which stay in registers.
-    static bool merges(const TTVT100Attributes& a, const TTVT100Attributes& b) {
-        static_assert(sizeof(TTVT100Attributes) == 3 * sizeof(uint64_t));
-        const auto* p = reinterpret_cast<const unsigned char*>(&a);
-        const auto* q = reinterpret_cast<const unsigned char*>(&b);
-        uint64_t a0, a1, a2, b0, b1, b2;
-        std::memcpy(&a0, p, 8);
-        std::memcpy(&a1, p + 8, 8);
-        std::memcpy(&a2, p + 16, 8);
-        std::memcpy(&b0, q, 8);
-        std::memcpy(&b1, q + 8, 8);
-        std::memcpy(&b2, q + 16, 8);
-        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0 && !a.tab;
     }
     void writePrintableASCIIRuns(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs,
                                  uint64_t runCount, uint64_t column, bool atEnd);

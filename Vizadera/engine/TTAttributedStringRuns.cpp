@@ -31,7 +31,7 @@ void TTAttributedString::writePrintableASCIIRuns(const uint8_t* bytes, uint64_t 
         const uint64_t n = runs[i].length;
         if (n == 0) continue;
         lastLength = n;
-        lastMerged = used > 0 && merges(first[used - 1].attributes, runs[i].attributes);
+        lastMerged = used > 0 && TTAttributesMerge(first[used - 1].attributes, runs[i].attributes);
         if (lastMerged) {
             first[used - 1].length += n;
         } else {

@@ -52,11 +52,17 @@ static_assert(sizeof(TTAttributeRun) == 32);
 // each tab keeps a run of its own.
 inline bool TTAttributesMerge(const TTVT100Attributes& a, const TTVT100Attributes& b) {
     // The flag fields fill their word: comparing the three words compares every field at once.
-    uint64_t x[3];
-    uint64_t y[3];
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0 && !a.tab;
+    // Read one by one, the words stay in registers (arrays of them go through memory).
+    const auto* p = reinterpret_cast<const unsigned char*>(&a);
+    const auto* q = reinterpret_cast<const unsigned char*>(&b);
+    uint64_t a0, a1, a2, b0, b1, b2;
+    std::memcpy(&a0, p, 8);
+    std::memcpy(&a1, p + 8, 8);
+    std::memcpy(&a2, p + 16, 8);
+    std::memcpy(&b0, q, 8);
+    std::memcpy(&b1, q + 8, 8);
+    std::memcpy(&b2, q + 16, 8);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0 && !a.tab;
 }
 
 // Appends a run of the given length to a run buffer, merging it into the last run when the rule
