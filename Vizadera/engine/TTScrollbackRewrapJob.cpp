@@ -3,6 +3,14 @@
 #include "host/foundation/TTCriticalAssertion.h"
 #include "host/foundation/TTMainQueue.h"
 
+namespace {
+
+uint64_t inFlight = 0;  // main thread only
+
+}  // namespace
+
+uint64_t TTScrollbackRewrapJob::threadsInFlight() { return inFlight; }
+
 TTScrollbackRewrapJob::TTScrollbackRewrapJob(std::vector<Record> records, uint64_t columnCount,
                                              TTAmbiguousWidth widths)
     : records_(std::move(records)), columnCount_(columnCount), widths_(widths) {}
@@ -13,6 +21,7 @@ TTScrollbackRewrapJob::~TTScrollbackRewrapJob() = default;
 
 void TTScrollbackRewrapJob::start(const std::shared_ptr<TTScrollbackRewrapJob>& job, Arrival arrival) {
     job->arrival_ = std::move(arrival);
+    ++inFlight;
     // The thread's owner moves into the main-queue call, so the thread keeps none once it has
     // handed the job over; the job is then released on the main thread.
     job->thread_ = TTThread(kThreadName, [owner = job]() mutable {
@@ -45,6 +54,7 @@ void TTScrollbackRewrapJob::arrive() {
     // The thread has handed over and is ending; joining also orders all it wrote before what
     // the main thread reads next.
     thread_.join();
+    --inFlight;
     if (Arrival arrival = std::move(arrival_)) arrival(*this);
     releaseRecords();
 }

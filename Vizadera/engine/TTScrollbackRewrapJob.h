@@ -57,6 +57,10 @@ public:
     // Main thread: lets go of every block still held.
     void releaseRecords() { records_.clear(); }
 
+    // Main thread: job threads started and not yet joined. A check for leaked memory waits for
+    // none (turning the main loop), since a thread that is still ending holds what it allocated.
+    static uint64_t threadsInFlight();
+
 private:
     void run();
     void arrive();

@@ -4,6 +4,10 @@
 // main screen, within the width, the scrollback's own bookkeeping. The same bytes in one chunk must give the
 // same screen.
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +15,14 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTEncodingConverter.h"
 #include "Vizadera/engine/TTLogicalScreen.h"
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
+#include "Vizadera/engine/TTScrollbackRewrapJob.h"
 #include "Vizadera/engine/TTStandInTabController.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
 #include "Vizadera/profiles/TTBuiltinProfile.h"
@@ -95,10 +101,17 @@ struct Session {
     TTVT100Emulator emulator;
 };
 
-}  // namespace
+// A column change in the input starts a scrollback reflow on its own thread, which hands the job
+// back to the main loop. Every such thread is joined before the input ends, so that the check for
+// leaks that follows an input never sees one still ending.
+void settleReflows() {
+    while (TTScrollbackRewrapJob::threadsInFlight() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
+void run(const uint8_t* data, size_t size) {
     const uint64_t rows = 1 + data[0] % 8;
     const uint64_t columns = 20 + data[1] % 20;
     std::minstd_rand chunks(data[2]);
@@ -120,5 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (a != b && std::getenv("DECODER_FUZZ_VERBOSE"))
         std::fprintf(stderr, "in chunks:\n%s\nwhole:\n%s\n", a.c_str(), b.c_str());
     check(a == b, "the same screen in chunks and whole");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The reflow's hand-over to the main thread needs the main loop; it lives for the process.
+    new QCoreApplication(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    run(data, size);
+    settleReflows();
     return 0;
 }
