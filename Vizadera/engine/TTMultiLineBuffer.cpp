@@ -69,9 +69,16 @@ void TTMultiLineBuffer::reinitializeWithColumnCount(uint64_t columnCount) {
     utf16CharacterCount_ = kUTF16CountUnknown;
 }
 
-void TTMultiLineBuffer::reserveLike(const TTMultiLineBuffer& other) {
-    TTBufferEnsureCapacity(lineOffsets_.get(), other.lineOffsets_->count);
-    TTBufferEnsureCapacity(runs_.get(), other.runs_->count);
+void TTMultiLineBuffer::reserve(uint64_t lineStarts, uint64_t runs) {
+    TTBufferEnsureCapacity(lineOffsets_.get(), lineStarts);
+    TTBufferEnsureCapacity(runs_.get(), runs);
+}
+
+void TTMultiLineBuffer::touchReservedRoom() {
+    for (TTBuffer* buffer : {chars_.get(), lineOffsets_.get(), runs_.get()}) {
+        const uint64_t used = buffer->count * buffer->elementSize;
+        std::memset(buffer->bytes + used, 0, buffer->capacity * buffer->elementSize - used);
+    }
 }
 
 void TTMultiLineBuffer::setLineOffsets(TTBufferPtr offsets) {

@@ -41,7 +41,11 @@ public:
     void reinitializeWithColumnCount(uint64_t columnCount);
     // Room for as many line starts and runs as another block holds: a block that follows a full
     // one gets its room at once instead of growing unit by unit, each growth a copy.
-    void reserveLike(const TTMultiLineBuffer& other);
+    void reserveLike(const TTMultiLineBuffer& other) { reserve(other.lineOffsets_->count, other.runs_->count); }
+    void reserve(uint64_t lineStarts, uint64_t runs);
+    // Writes every page of the room beyond the contents, so that the appends filling it find the
+    // memory already there: the first touch of a fresh page costs microseconds.
+    void touchReservedRoom();
 
     uint64_t length() const { return chars_->count - head_; }
     // Bytes the block holds including its dead head: what limits further appends.

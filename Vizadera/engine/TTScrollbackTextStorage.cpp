@@ -55,7 +55,8 @@ uint64_t TTScrollbackTextStorage::linesStartingIn(uint64_t index) const {
 void TTScrollbackTextStorage::initializeFreeList() { growFreeList(); }
 
 void TTScrollbackTextStorage::growFreeList() {
-    std::unique_ptr<TTMultiLineBuffer> block = TTMultiLineBuffer::create(columnCount_);
+    std::unique_ptr<TTMultiLineBuffer> block = nextSpare_.take();
+    if (!block) block = TTMultiLineBuffer::create(columnCount_);
     if (!block) noSpareBlock();
     freeList_.push_back(std::move(block));
 }
@@ -76,6 +77,12 @@ void TTScrollbackTextStorage::createBuffer() {
     block->reinitializeWithColumnCount(columnCount_);
     // The next rows are most likely like the last block's.
     if (!blocks_.empty()) block->reserveLike(*blocks_.back());
+    // The history grows: the next block that will have to be made is made ahead, like the one
+    // just filled.
+    if (!blocks_.empty() && std::count_if(freeList_.begin(), freeList_.end(), usable) <= 1) {
+        const TTMultiLineBuffer& filled = *blocks_.back();
+        nextSpare_.prepare(columnCount_, filled.lineOffsets()->count, filled.runs()->count);
+    }
     blocks_.push_back(std::move(block));
 }
 

@@ -20,6 +20,7 @@
 
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTMultiLineBuffer.h"
+#include "Vizadera/engine/TTScrollbackSpareBlock.h"
 #include "Vizadera/engine/TTVT100Attributes.h"
 #include "host/foundation/TTIndexSet.h"
 #include "host/foundation/TTUnicode.h"
@@ -169,6 +170,7 @@ private:
     TTStorageScreen* screen_;
     std::vector<Block> blocks_;
     std::deque<Block> freeList_;
+    TTScrollbackSpareBlock nextSpare_;
     uint64_t characterCount_ = 0;
     uint64_t lineCount_ = 0;
     uint64_t columnCount_;

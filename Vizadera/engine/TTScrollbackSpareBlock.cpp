@@ -1,0 +1,41 @@
+#include "Vizadera/engine/TTScrollbackSpareBlock.h"
+
+#include <system_error>
+
+#include "host/foundation/TTDispatchQueue.h"
+
+TTScrollbackSpareBlock::TTScrollbackSpareBlock() : slot_(std::make_shared<Slot>()) {}
+
+void TTScrollbackSpareBlock::prepare(uint64_t columnCount, uint64_t lineStarts, uint64_t runs) {
+    {
+        std::lock_guard guard(slot_->lock);
+        if (slot_->making || slot_->block) return;
+        slot_->making = true;
+    }
+    // Blocks in a row differ a little in how many lines and runs they hold: a margin keeps the
+    // next one from growing into untouched memory.
+    lineStarts += lineStarts / 4;
+    runs += runs / 4;
+    auto make = [slot = slot_, columnCount, lineStarts, runs] {
+        std::unique_ptr<TTMultiLineBuffer> block = TTMultiLineBuffer::create(columnCount);
+        if (block) {
+            block->reserve(lineStarts, runs);
+            block->touchReservedRoom();
+        }
+        std::lock_guard guard(slot->lock);
+        slot->block = std::move(block);
+        slot->making = false;
+    };
+    try {
+        TTDispatchQueue::global().async(std::move(make));
+    } catch (const std::system_error&) {
+        // No thread could be started: blocks are made as they are needed.
+        std::lock_guard guard(slot_->lock);
+        slot_->making = false;
+    }
+}
+
+std::unique_ptr<TTMultiLineBuffer> TTScrollbackSpareBlock::take() {
+    std::lock_guard guard(slot_->lock);
+    return std::move(slot_->block);
+}
