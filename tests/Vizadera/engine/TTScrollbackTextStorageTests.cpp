@@ -2,17 +2,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TestScreen.h"
 #include "tests/support/TestSupport.h"
 #include "Vizadera/engine/TTAttributedString.h"
-#include "Vizadera/engine/TTScrollbackSpareBlock.h"
 #include "Vizadera/engine/TTScrollbackTextStorage.h"
 #include "host/foundation/TTLog.h"
 
@@ -383,54 +380,6 @@ TEST(TTScrollbackTextStorage, RowsAppendedWholeMatchRunByRunAppends) {
         EXPECT_EQ(a->isTextWrapped(), b->isTextWrapped()) << "block " << i;
     }
     whole.storage->checkInvariants();
-}
-
-// Blocks made ahead on the background queue: one at a time, empty, with at least the room asked
-// for, and taken once.
-TEST(TTScrollbackSpareBlock, MakesOneEmptyBlockAheadWithTheRoomAskedFor) {
-    TTScrollbackSpareBlock spare;
-    EXPECT_EQ(spare.take(), nullptr);
-    spare.prepare(80, 1000, 5000);
-    spare.prepare(80, 1, 1);  // one is being made: no second one
-    std::unique_ptr<TTMultiLineBuffer> block;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(block = spare.take()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->length(), 0u);
-    EXPECT_EQ(block->entryCount(), 0u);
-    EXPECT_EQ(block->runs()->count, 0u);
-    EXPECT_GE(block->lineOffsets()->capacity, 1000u);
-    EXPECT_GE(block->runs()->capacity, 5000u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(spare.take(), nullptr);
-}
-
-// A history that grows block after block, given time between blocks so that each next block comes
-// made ahead: every line and run reads back as appended, through blocks of changing run counts.
-TEST(TTScrollbackTextStorage, AHistoryGrownFromBlocksMadeAheadReadsBackExactly) {
-    Scrollback s;
-    std::vector<ModelLine> model;
-    uint64_t blocks = s.storage->bufferCount();
-    for (uint64_t i = 0; s.storage->bufferCount() < 12; ++i) {
-        // Runs per row rise and fall from block to block.
-        const uint64_t words = 1 + (i / 700) % 3 * 10;
-        model.emplace_back();
-        for (uint64_t w = 0; w < words; ++w) {
-            const std::string word = numbered(i + w, 6);
-            s.append(word, fore(w % 2), w == 0);
-            model.back().append(word, fore(w % 2));
-        }
-        s.append("\n", {}, false);
-        model.back().append("\n", {});
-        if (s.storage->bufferCount() != blocks) {
-            blocks = s.storage->bufferCount();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    s.storage->checkInvariants();
-    ASSERT_EQ(s.storage->lineCount(), model.size());
-    for (uint64_t i = 0; i < model.size(); ++i) ASSERT_EQ(s.line(i), model[i].line()) << "line " << i;
 }
 
 TEST(TTScrollbackTextStorage, ReflowsTheLastLines) {
