@@ -220,6 +220,9 @@ private:
     // that ends before the last column: each word goes to the screen when the next positioning
     // comes, as the pending text would.
     size_t cursorWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
+    // Right after a CR in the ground state: plain lines, LF, printable ASCII and CR, one after
+    // the other, as the loop's turns would take them; returns where it stops (i when no LF).
+    size_t plainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.
     void renditionOrCursorPosition(uint8_t final);

@@ -252,6 +252,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             _state = action;
             carriageReturn();
             ++i;
+            if (table == ground) i = plainLines(bytes, i, length, prefetched);
         } else if (action == 11) {
             flushPendingText();
             _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
@@ -1090,6 +1091,27 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     _pendingLength = pendingLength;
     _pendingRunCount = runCount;
     rememberLastASCIICharacter(bytes, i, false);
+    return i;
+}
+
+size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched) {
+    const TTVT100ActionTable* const ground = &TTVT100StateTable(TTVT100State::Ground);
+    // After CR nothing is pending and the flags the LF clears are clear.
+    while (i < length && bytes[i] == '\n' && _stateTable == ground) {
+        _state = 11;
+        lineFeed();
+        ++i;
+        if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F || _stateTable != ground || !printsAsItIs())
+            break;
+        i = printGroundRun(bytes, i, length);
+        if (i >= length || bytes[i] != '\r') break;
+        flushPendingText(false);
+        _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+        _state = 12;
+        carriageReturn();
+        ++i;
+        prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
+    }
     return i;
 }
 

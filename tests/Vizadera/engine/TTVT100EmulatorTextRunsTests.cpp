@@ -55,6 +55,18 @@ struct Screen {
         feed(bytes.substr(from));
     }
 
+    // A chunk end after every CR, so that no LF comes in the chunk of the CR before it.
+    void feedSplitAfterReturns(const std::string& bytes) {
+        size_t from = 0;
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            if (bytes[at] == '\r') {
+                feed(bytes.substr(from, at + 1 - from));
+                from = at + 1;
+            }
+        }
+        feed(bytes.substr(from));
+    }
+
     // Everything that tells two screens apart, as text.
     std::string state() const {
         std::string out;
@@ -222,6 +234,37 @@ TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
         {"auto-wrap off", 10, "\033[?7l\033[1;1Habc\033[2;8Hdef\033[3;2Hghi\033[?7h\033[4;4Hjk"},
     };
     expectWholeAsSplitInsideEscapes(cases);
+}
+
+// Plain lines, text, CR and LF, are taken in one loop after a CR; every way out of it must leave
+// what the same bytes leave with a chunk end after each CR (the general path).
+TEST(EmulatorTextRuns, PlainLinesInOneLoopAsAcrossChunks) {
+    const std::vector<RunsCase> cases = {
+        {"scrolling into the scrollback", 20, repeated("line of text\r\n", 12) + "last"},
+        {"blank lines and lone returns", 20, "a\r\n\r\n\r\r\nb\r\rc\r\n\n\r\nd"},
+        {"up to the margin", 10, "0123456789\r\nabcdefghij\r\n0123456789abc\r\nx"},
+        {"with newline mode", 20, "\033[20hab\r\ncd\r\nef\033[20l\r\ngh\r\nij"},
+        {"in a scroll region", 20, "\033[2;4r\033[2;1H" + repeated("ab\r\n", 6) + "\033[r\033[5;1Hx\r\ny"},
+        {"in origin mode", 20, "\033[2;4r\033[?6h" + repeated("cd\r\n", 5) + "\033[?6l\033[r"},
+        {"inside a sequence", 20, "ab\033[1\r\n;31mcd\r\nef\033[0m\r\ngh"},
+        {"followed by other text and controls", 20,
+         "ab\r\ncd\r\n\xc3\xa9t\r\nef\r\n\tx\r\ngh\r\n\by\r\nij\r\n\x07z\r\nkl\r\n\x7fw\r\n"
+         "mn\r\n\xcc\x81q\r\nop\r\n\033[31mr"},
+        {"then repeated", 20, "ab\r\ncd\033[3b\r\nef\r\n\033[2b"},
+        {"with line drawing", 20, "\033(0lqk\r\nx x\r\nmqj\033(B\r\nok"},
+        {"with auto-wrap off", 10, "\033[?7l0123456789ab\r\ncd\r\n0123456789xy\033[?7h"},
+        {"in insert mode", 20, "0123\r\n4567\033[A\r\033[4hab\r\ncd\033[4l"},
+        {"on the alternate screen", 20, "\033[?1049h" + repeated("alt\r\n", 7) + "\033[?1049lmain\r\nx"},
+        {"in VT52 mode", 20, "\033[?2lab\r\ncd\r\n\033<ef\r\ngh"},
+    };
+    for (const RunsCase& c : cases) {
+        Screen whole(5, c.columns);
+        whole.feed(c.bytes + "tail");
+        Screen split(5, c.columns);
+        split.feedSplitAfterReturns(c.bytes + "tail");
+        EXPECT_EQ(whole.state(), split.state()) << c.name;
+        EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << c.name;
+    }
 }
 
 }  // namespace
