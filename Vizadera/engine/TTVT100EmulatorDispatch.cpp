@@ -1103,9 +1103,22 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
         ++i;
         if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F || _stateTable != ground || !printsAsItIs())
             break;
-        i = printGroundRun(bytes, i, length);
-        if (i >= length || bytes[i] != '\r') break;
-        flushPendingText(false);
+        bool ascii;
+        const size_t j = groundRunEnd(bytes, i + 1, length, ascii);
+        const size_t n = j - i;
+        if (ascii && j < length && bytes[j] == '\r' && !_modes.insertMode && !_isCursorInMargin &&
+            _screenHasColumns && _cursorKnown && _knownCursor.column + n < _columnCount && screenAutoWrap()) {
+            // A line of text that the CR ends goes to the screen at once, in the one-run call that
+            // the pending text would make at the CR; the CR then sets all that text would.
+            const TTAttributeRun run{n, _currentAttributes};
+            _screen->overwritePrintableASCIIRuns(bytes + i, n, &run, 1, _knownCursor);
+            rememberLastCharacterOfChunk(bytes + i, n);
+            i = j;
+        } else {
+            i = printGroundRun(bytes, i, length);
+            if (i >= length || bytes[i] != '\r') break;
+            flushPendingText(false);
+        }
         _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
         _state = 12;
         carriageReturn();

@@ -253,7 +253,7 @@ TEST(EmulatorTextRuns, PlainLinesInOneLoopAsAcrossChunks) {
         {"then repeated", 20, "ab\r\ncd\033[3b\r\nef\r\n\033[2b"},
         {"with line drawing", 20, "\033(0lqk\r\nx x\r\nmqj\033(B\r\nok"},
         {"with auto-wrap off", 10, "\033[?7l0123456789ab\r\ncd\r\n0123456789xy\033[?7h"},
-        {"in insert mode", 20, "0123\r\n4567\033[A\r\033[4hab\r\ncd\033[4l"},
+        {"in insert mode", 20, "0123\r\n4567\r\n89\033[2A\r\033[4hab\r\ncd\r\nef\033[4l"},
         {"on the alternate screen", 20, "\033[?1049h" + repeated("alt\r\n", 7) + "\033[?1049lmain\r\nx"},
         {"in VT52 mode", 20, "\033[?2lab\r\ncd\r\n\033<ef\r\ngh"},
     };
