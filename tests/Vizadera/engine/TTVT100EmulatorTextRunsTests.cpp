@@ -173,14 +173,15 @@ TEST(EmulatorTextRuns, ShortSequencesReadInOneStepAsAcrossChunks) {
     }
 }
 
-// Each case fed whole against the same bytes with every escape sequence cut by a chunk end, which
-// sends the sequences through the general path.
-void expectWholeAsSplitInsideEscapes(const std::vector<RunsCase>& cases) {
+// Each case fed whole against the same bytes cut into chunks by `feedSplit` (by default every
+// escape sequence cut by a chunk end, which sends the sequences through the general path).
+void expectWholeAsSplit(const std::vector<RunsCase>& cases,
+                        void (Screen::*feedSplit)(const std::string&) = &Screen::feedSplitInsideEscapes) {
     for (const RunsCase& c : cases) {
         Screen whole(5, c.columns);
         whole.feed(c.bytes + "tail");
         Screen split(5, c.columns);
-        split.feedSplitInsideEscapes(c.bytes + "tail");
+        (split.*feedSplit)(c.bytes + "tail");
         EXPECT_EQ(whole.state(), split.state()) << c.name;
         EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << c.name;
     }
@@ -208,7 +209,7 @@ TEST(EmulatorTextRuns, ColouredWordsInOneLoopAsOneByOne) {
         {"with no text after", 40, "\033[38;5;1mab\033[38;5;2m\033[38;5;3mcd\033[48;5;4m"},
         {"with other sequences", 40, "\033[38;5;1mab\033[38;5;22;1mcd\033[38;5;3mef\033[1mgh\033[38;5;4mij"},
     };
-    expectWholeAsSplitInsideEscapes(cases);
+    expectWholeAsSplit(cases);
 }
 
 // Cursor positionings each followed by a word are likewise taken in one loop, each word given
@@ -233,7 +234,7 @@ TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
          "\033[1;1H\033[38;5;1mab\033[38;5;2mcd\033[3;3Hef\033[4;4Hgh\033[1mij\033[2;2Hkl\033[0m\033[5;1Hmn"},
         {"auto-wrap off", 10, "\033[?7l\033[1;1Habc\033[2;8Hdef\033[3;2Hghi\033[?7h\033[4;4Hjk"},
     };
-    expectWholeAsSplitInsideEscapes(cases);
+    expectWholeAsSplit(cases);
 }
 
 // Plain lines, text, CR and LF, are taken in one loop after a CR; every way out of it must leave
@@ -257,14 +258,7 @@ TEST(EmulatorTextRuns, PlainLinesInOneLoopAsAcrossChunks) {
         {"on the alternate screen", 20, "\033[?1049h" + repeated("alt\r\n", 7) + "\033[?1049lmain\r\nx"},
         {"in VT52 mode", 20, "\033[?2lab\r\ncd\r\n\033<ef\r\ngh"},
     };
-    for (const RunsCase& c : cases) {
-        Screen whole(5, c.columns);
-        whole.feed(c.bytes + "tail");
-        Screen split(5, c.columns);
-        split.feedSplitAfterReturns(c.bytes + "tail");
-        EXPECT_EQ(whole.state(), split.state()) << c.name;
-        EXPECT_EQ(whole.emulator.currentAttributes(), split.emulator.currentAttributes()) << c.name;
-    }
+    expectWholeAsSplit(cases, &Screen::feedSplitAfterReturns);
 }
 
 }  // namespace
