@@ -187,6 +187,13 @@ private:
     // Adds printable ASCII to the pending text when it goes on from it (or starts it) and ends
     // before the last column, and places the cursor after it as writeRun would; false if not.
     bool addPendingText(const uint8_t* bytes, size_t length);
+    // What text needs to go over the screen from the cursor as the pending text does: no insert
+    // mode, no pending wrap, a screen with columns; and, from a known column, that it ends before
+    // the last column with auto-wrap on.
+    bool writesPlainlyAtCursor() const { return !_modes.insertMode && !_isCursorInMargin && _screenHasColumns; }
+    bool endsBeforeLastColumn(uint64_t column, size_t length) {
+        return column + length < _columnCount && screenAutoWrap();
+    }
     // Gives the pending text to the screen and moves the screen's cursor after it. Every action
     // but text and SGR does this first, and so does the end of a chunk. An action that puts the
     // cursor somewhere without reading it (CR, CUP) need not have it moved first: the row written

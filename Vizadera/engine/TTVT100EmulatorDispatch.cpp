@@ -334,14 +334,14 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
 [[gnu::always_inline]] inline bool TTVT100Emulator::addPendingText(const uint8_t* bytes, size_t length) {
     // Only text that writeRun would write over the screen with auto-wrap on and leave the cursor
     // after, inside the row.
-    if (_modes.insertMode || _isCursorInMargin || !_screenHasColumns) return false;
+    if (!writesPlainlyAtCursor()) return false;
     if (!_cursorKnown) {
         flushPendingText();  // (never pending then: the cursor is known while text is)
         _knownCursor = _screen->cursorPosition();
         _cursorKnown = true;
     }
     const TTDisplayPosition at = _knownCursor;
-    if (at.column + length >= _columnCount || !screenAutoWrap()) return false;
+    if (!endsBeforeLastColumn(at.column, length)) return false;
     if (_pendingRunCount != 0) {
         if (at.line == _pendingAt.line && at.column == _pendingAt.column + _pendingLength &&
             _pendingLength + length <= kPendingBytes && _pendingRunCount < kPendingRuns) {
@@ -1106,8 +1106,8 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
         bool ascii;
         const size_t j = groundRunEnd(bytes, i + 1, length, ascii);
         const size_t n = j - i;
-        if (ascii && j < length && bytes[j] == '\r' && !_modes.insertMode && !_isCursorInMargin &&
-            _screenHasColumns && _cursorKnown && _knownCursor.column + n < _columnCount && screenAutoWrap()) {
+        if (ascii && j < length && bytes[j] == '\r' && writesPlainlyAtCursor() && _cursorKnown &&
+            endsBeforeLastColumn(_knownCursor.column, n)) {
             // A line of text that the CR ends goes to the screen at once, in the one-run call that
             // the pending text would make at the CR; the CR then sets all that text would.
             const TTAttributeRun run{n, _currentAttributes};
