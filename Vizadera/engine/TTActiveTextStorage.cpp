@@ -93,9 +93,14 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 
 namespace {
 
+// E1..EC and EE..EF: leads of three-byte sequences that restrict no continuation byte.
+bool isCommonThreeByteLead(uint8_t lead) {
+    return static_cast<uint8_t>(lead - 0xE1) <= 0xEF - 0xE1 && lead != 0xED;
+}
+
 // truncateLength's walk, with the width of each code point that is not printable ASCII from
-// widthOf.
-template <typename WidthFunction>
+// widthOf; with Blocks, three-byte characters of blocks of one width take it from the table.
+template <bool Blocks, TTAmbiguousWidth Ambiguous = TTAmbiguousWidth::Narrow, typename WidthFunction>
 uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnCount, uint64_t* width,
                          WidthFunction&& widthOf) {
     // One code point at a time, each decoded and measured once: one of width 1 or more starts a
@@ -112,6 +117,25 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
             uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + offset, room);
             offset += n;
             total += n;
+            continue;
+        }
+        // Three-byte characters (most CJK text) in a loop of their own: with any lead but E0 and
+        // ED, two continuation bytes always make a well-formed sequence. The one that does not
+        // fit goes on to the general step, which stops there.
+        uint64_t end = offset;
+        while (length - end >= 3 && isCommonThreeByteLead(bytes[end])) {
+            uint16_t trails;
+            std::memcpy(&trails, bytes + end + 1, 2);
+            if ((trails & 0xC0C0) != 0x8080) break;
+            const unsigned block = ((bytes[end] & 0x0Fu) << 6) | (bytes[end + 1] & 0x3Fu);
+            int w = Blocks ? TTUnicodeBlockWidth(block, Ambiguous) : -1;
+            if (w < 0) w = widthOf((char32_t{block} << 6) | (bytes[end + 2] & 0x3Fu));
+            if (total + static_cast<uint64_t>(w) > columnCount) break;
+            total += static_cast<uint64_t>(w);
+            end += 3;
+        }
+        if (end != offset) {
+            offset = end;
             continue;
         }
         // Never printable ASCII here. Away from the end, a well-formed sequence of any length is
@@ -138,13 +162,16 @@ uint64_t TTActiveTextStorage::truncateLength(uint64_t length, const uint8_t* byt
     if (logicalScreen_) {
         // The session's screen measures by the width table under its ambiguous-width switch,
         // which only this thread sets: read once, then the table for every character.
-        const TTAmbiguousWidth ambiguous =
-            logicalScreen_->isEastAsianAmbiguousWide() ? TTAmbiguousWidth::Wide : TTAmbiguousWidth::Narrow;
-        return truncatedLength(length, bytes, columnCount, width,
-                               [ambiguous](char32_t c) { return TTUnicodeCharacterWidthSlow(c, ambiguous); });
+        if (logicalScreen_->isEastAsianAmbiguousWide())
+            return truncatedLength<true, TTAmbiguousWidth::Wide>(
+                length, bytes, columnCount, width,
+                [](char32_t c) { return TTUnicodeCharacterWidthSlow(c, TTAmbiguousWidth::Wide); });
+        return truncatedLength<true>(length, bytes, columnCount, width, [](char32_t c) {
+            return TTUnicodeCharacterWidthSlow(c, TTAmbiguousWidth::Narrow);
+        });
     }
-    return truncatedLength(length, bytes, columnCount, width,
-                           [this](char32_t c) { return screen_->logicalWidthForCharacter(c); });
+    return truncatedLength<false>(length, bytes, columnCount, width,
+                                  [this](char32_t c) { return screen_->logicalWidthForCharacter(c); });
 }
 
 uint64_t TTActiveTextStorage::widthOfString(const uint8_t* bytes, uint64_t length) const {

@@ -184,6 +184,14 @@ int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguou
                 row = uniform;
             }
             TTUnicodeWidths.rows[page].store(row, std::memory_order_release);
+            constexpr unsigned blockSize = 1u << TTUnicodeWidthTable::blockBits;
+            for (unsigned i = 0; first + i < 0x10000 && i < TTUnicodeWidthTable::pageSize; i += blockSize) {
+                // Each entry holds its widths whole, so no order with the page is needed.
+                if (std::all_of(widths + i, widths + i + blockSize,
+                                [&](uint8_t w) { return w == widths[i]; }))
+                    TTUnicodeWidths.blocks[(first + i) >> TTUnicodeWidthTable::blockBits].store(
+                        static_cast<uint8_t>(0x80 | widths[i]), std::memory_order_relaxed);
+            }
         }
     }
     return TTUnicodeCharacterWidthSlow(character, ambiguous);

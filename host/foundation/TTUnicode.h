@@ -168,6 +168,11 @@ struct TTUnicodeWidthTable {
     uint8_t widths[pageCount][pageSize] = {};
     uint8_t uniformRows[16][pageSize] = {};
     bool uniformFilled[16] = {};  // under the lock
+    // Plane 0 in blocks of 64 code points, the characters whose UTF-8 forms share their first
+    // two bytes: the block's packed width with bit 7 set when all 64 have it (written with
+    // their page), else 0. Most CJK text is measured by these without decoding it.
+    static constexpr unsigned blockBits = 6;
+    std::atomic<uint8_t> blocks[0x10000 >> blockBits] = {};
 };
 extern TTUnicodeWidthTable TTUnicodeWidths;
 
@@ -188,6 +193,14 @@ inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambi
         }
     }
     return TTUnicodeCharacterWidthFilling(character, ambiguous);
+}
+
+// The width all code points of a block have (block = code point >> blockBits, plane 0), or -1
+// when they differ or their page is not yet filled (TTUnicodeCharacterWidthSlow decides then).
+inline int TTUnicodeBlockWidth(unsigned block, TTAmbiguousWidth ambiguous) {
+    const uint8_t entry = TTUnicodeWidths.blocks[block].load(std::memory_order_relaxed);
+    if (!(entry & 0x80)) return -1;
+    return ambiguous == TTAmbiguousWidth::Wide ? (entry >> 2) & 3 : entry & 3;
 }
 
 inline int TTUnicodeCharacterWidth(char32_t character, TTAmbiguousWidth ambiguous) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,44 @@ TEST(TTLogicalScreen, CharacterWidthsFollowTheAmbiguousSwitch) {
         EXPECT_EQ(screen->logicalWidthForCharacter(c.character), c.wide)
             << std::hex << static_cast<uint32_t>(c.character);
         EXPECT_EQ(screen->activeStorage()->widthOfString(bytes, text.size()), 3u * c.wide) << c.utf8;
+    }
+}
+
+// The rows' measuring takes whole cells while they fit, as a walk cell by cell does, on any bytes:
+// three-byte characters of uniform and mixed blocks, the leads E0 and ED, ill-formed and cut
+// sequences, marks, controls and both switch settings.
+TEST(TTLogicalScreen, TruncationMatchesACellWalkOnAnyBytes) {
+    const std::string pieces[] = {
+        "a",        "hello",  "\x01",         "\x7F",         "\u4E00",       "\u4DC0",
+        "\uAC00",   "\uD7A3", "\u00A7",       "\u2488",       "\u0301",       "\u1160",
+        "\uFE0F",   "\u0905", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBD",
+        "\xE4\xB8", "\x80",   "\U0001F600",   "\xF0\x9F",     "\xE4\xB8\x41", "\xE4\x41\x80",
+        "\u2460"};
+    auto profile = TTProfile::create();
+    auto screen = makeScreen(80, 24, profile);
+    std::mt19937 random(11);
+    for (bool wide : {false, true}) {
+        profile->setValueForKey(wide, "EastAsianAmbiguousWide");
+        auto widthOf = [&](char32_t c) { return screen->logicalWidthForCharacter(c); };
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            for (unsigned n = 1 + random() % 12; n > 0; --n) text += pieces[random() % std::size(pieces)];
+            const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+            const uint64_t columns = random() % 26;
+            uint64_t expectedEnd = 0;
+            uint64_t expectedWidth = 0;
+            while (expectedEnd < text.size()) {
+                const TTTextCell cell = TTUnicodeNextCellUTF8(bytes, text.size(), expectedEnd, widthOf);
+                if (expectedWidth + static_cast<uint64_t>(cell.width) > columns) break;
+                expectedWidth += static_cast<uint64_t>(cell.width);
+                expectedEnd = cell.end;
+            }
+            uint64_t width = 0;
+            ASSERT_EQ(screen->activeStorage()->truncateLength(text.size(), bytes, columns, &width),
+                      expectedEnd)
+                << testing::PrintToString(text) << " in " << columns << (wide ? " wide" : " narrow");
+            ASSERT_EQ(width, expectedWidth) << testing::PrintToString(text) << " in " << columns;
+        }
     }
 }
 

@@ -62,6 +62,29 @@ TEST(TTUnicode, CharacterWidths) {
     }
 }
 
+// A block answers a width only when each of its 64 code points has it, under both switches, and
+// the blocks of ideographs and Hangul syllables do answer.
+TEST(TTUnicode, BlockWidthsHoldForEveryCodePointOfTheirBlock) {
+    constexpr unsigned blockSize = 1u << TTUnicodeWidthTable::blockBits;
+    for (char32_t c = 0; c < 0x10000; c += 1) TTUnicodeCharacterWidth(c, Narrow);  // fills every page
+    for (unsigned block = 0; block < (0x10000 >> TTUnicodeWidthTable::blockBits); ++block) {
+        for (TTAmbiguousWidth ambiguous : {Narrow, Wide}) {
+            const int width = TTUnicodeBlockWidth(block, ambiguous);
+            if (width < 0) continue;
+            for (char32_t c = block * blockSize; c < (block + 1) * blockSize; ++c)
+                ASSERT_EQ(TTUnicodeCharacterWidthSlow(c, ambiguous), width) << std::hex << uint32_t(c);
+        }
+    }
+    for (char32_t c : {0x4E00, 0x9FC0, 0xAC00, 0xC000}) {
+        EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Narrow), 2)
+            << std::hex << uint32_t(c);
+        EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Wide), 2)
+            << std::hex << uint32_t(c);
+    }
+    // Hangul initials (wide) and medial vowels (zero) share one block.
+    EXPECT_EQ(TTUnicodeBlockWidth(0x1140 >> TTUnicodeWidthTable::blockBits, Narrow), -1);
+}
+
 TEST(TTUnicode, LenientUTF8ToUTF16) {
     struct Case {
         std::string utf8;
