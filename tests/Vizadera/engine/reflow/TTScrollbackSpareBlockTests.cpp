@@ -14,22 +14,36 @@
 
 namespace {
 
-// Empty, with at least the room asked for, and taken once.
-TEST(TTScrollbackSpareBlock, MakesOneEmptyBlockAheadWithTheRoomAskedFor) {
+// A few blocks per request, each empty, with at least the room asked for, and taken once; a
+// request while blocks are being made adds none. A spare that goes away while its blocks are
+// made leaves them to the queue's function (the sanitizer runs check that nothing leaks or races).
+TEST(TTScrollbackSpareBlock, MakesAFewEmptyBlocksAheadWithTheRoomAskedFor) {
     TTScrollbackSpareBlock spare;
     EXPECT_EQ(spare.take(), nullptr);
     spare.prepare(80, 1000, 5000);
-    spare.prepare(80, 1, 1);  // one is being made: no second one
-    std::unique_ptr<TTMultiLineBuffer> block;
+    spare.prepare(80, 1, 1);
+    {
+        TTScrollbackSpareBlock gone;
+        gone.prepare(60, 10, 10);
+    }
+    std::vector<std::unique_ptr<TTMultiLineBuffer>> blocks;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(block = spare.take()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->length(), 0u);
-    EXPECT_EQ(block->entryCount(), 0u);
-    EXPECT_EQ(block->runs()->count, 0u);
-    EXPECT_GE(block->lineOffsets()->capacity, 1000u);
-    EXPECT_GE(block->runs()->capacity, 5000u);
+    while (blocks.size() < TTScrollbackSpareBlock::kBlocksPerRequest &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (auto block = spare.take()) {
+            blocks.push_back(std::move(block));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_EQ(blocks.size(), TTScrollbackSpareBlock::kBlocksPerRequest);
+    for (const auto& block : blocks) {
+        EXPECT_EQ(block->length(), 0u);
+        EXPECT_EQ(block->entryCount(), 0u);
+        EXPECT_EQ(block->runs()->count, 0u);
+        EXPECT_GE(block->lineOffsets()->capacity, 1000u);
+        EXPECT_GE(block->runs()->capacity, 5000u);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(spare.take(), nullptr);
 }
