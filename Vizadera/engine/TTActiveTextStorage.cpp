@@ -1,6 +1,7 @@
 #include "Vizadera/engine/TTActiveTextStorage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Vizadera/engine/TTLogicalScreen.h"
@@ -98,6 +99,31 @@ bool isCommonThreeByteLead(uint8_t lead) {
     return static_cast<uint8_t>(lead - 0xE1) <= 0xEF - 0xE1 && lead != 0xED;
 }
 
+// From offset, two three-byte characters at a time while both are of blocks of one width and fit:
+// eight bytes read at once show both forms, and the blocks come from their first two bytes each.
+// Answers the offset reached and adds the columns taken to total.
+template <TTAmbiguousWidth Ambiguous>
+uint64_t uniformThreeBytePairs(const uint8_t* bytes, uint64_t length, uint64_t offset, uint64_t columnCount,
+                               uint64_t& total) {
+    // Bytes 0 to 5 of the word: lead, continuation, continuation, twice.
+    constexpr uint64_t formMask = 0x0000C0C0F0C0C0F0ull;
+    constexpr uint64_t form = 0x00008080E08080E0ull;
+    while (length - offset >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + offset, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if ((word & formMask) != form) break;
+        const auto first = static_cast<unsigned>(((word & 0x0F) << 6) | ((word >> 8) & 0x3F));
+        const auto second = static_cast<unsigned>((((word >> 24) & 0x0F) << 6) | ((word >> 32) & 0x3F));
+        const int a = TTUnicodeBlockWidth(first, Ambiguous);
+        const int b = TTUnicodeBlockWidth(second, Ambiguous);
+        if ((a | b) < 0 || total + static_cast<uint64_t>(a + b) > columnCount) break;
+        total += static_cast<uint64_t>(a + b);
+        offset += 6;
+    }
+    return offset;
+}
+
 // truncateLength's walk, with the width of each code point that is not printable ASCII from
 // widthOf; with Blocks, three-byte characters of blocks of one width take it from the table.
 template <bool Blocks, TTAmbiguousWidth Ambiguous = TTAmbiguousWidth::Narrow, typename WidthFunction>
@@ -119,24 +145,35 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
             total += n;
             continue;
         }
-        // Three-byte characters (most CJK text) in a loop of their own: with any lead but E0 and
-        // ED, two continuation bytes always make a well-formed sequence. The one that does not
-        // fit goes on to the general step, which stops there.
-        uint64_t end = offset;
-        while (length - end >= 3 && isCommonThreeByteLead(bytes[end])) {
-            uint16_t trails;
-            std::memcpy(&trails, bytes + end + 1, 2);
-            if ((trails & 0xC0C0) != 0x8080) break;
-            const unsigned block = ((bytes[end] & 0x0Fu) << 6) | (bytes[end + 1] & 0x3Fu);
-            int w = Blocks ? TTUnicodeBlockWidth(block, Ambiguous) : -1;
-            if (w < 0) w = widthOf((char32_t{block} << 6) | (bytes[end + 2] & 0x3Fu));
-            if (total + static_cast<uint64_t>(w) > columnCount) break;
-            total += static_cast<uint64_t>(w);
-            end += 3;
-        }
-        if (end != offset) {
-            offset = end;
-            continue;
+        // Three-byte characters (most CJK text) in a loop of their own, measured by their block
+        // where it has one width. A block of one width is never one of the forms that E0 and ED
+        // rule out; for any other, a lead but E0 and ED makes a well-formed sequence with any two
+        // continuation bytes. The character that does not fit goes on to the general step, which
+        // stops there.
+        if ((lead & 0xF0) == 0xE0) {
+            uint64_t end = offset;
+            if constexpr (Blocks)
+                end = uniformThreeBytePairs<Ambiguous>(bytes, length, end, columnCount, total);
+            while (length - end >= 3) {
+                const uint8_t lead3 = bytes[end];
+                if ((lead3 & 0xF0) != 0xE0) break;
+                uint16_t trails;
+                std::memcpy(&trails, bytes + end + 1, 2);
+                if ((trails & 0xC0C0) != 0x8080) break;
+                const unsigned block = ((lead3 & 0x0Fu) << 6) | (bytes[end + 1] & 0x3Fu);
+                int w = Blocks ? TTUnicodeBlockWidth(block, Ambiguous) : -1;
+                if (w < 0) {
+                    if (!isCommonThreeByteLead(lead3)) break;
+                    w = widthOf((char32_t{block} << 6) | (bytes[end + 2] & 0x3Fu));
+                }
+                if (total + static_cast<uint64_t>(w) > columnCount) break;
+                total += static_cast<uint64_t>(w);
+                end += 3;
+            }
+            if (end != offset) {
+                offset = end;
+                continue;
+            }
         }
         // Never printable ASCII here. Away from the end, a well-formed sequence of any length is
         // decoded without branching on its length.

@@ -186,9 +186,10 @@ int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguou
             TTUnicodeWidths.rows[page].store(row, std::memory_order_release);
             constexpr unsigned blockSize = 1u << TTUnicodeWidthTable::blockBits;
             for (unsigned i = 0; first + i < 0x10000 && i < TTUnicodeWidthTable::pageSize; i += blockSize) {
+                const bool threeBytes = first + i >= 0x800 && (first + i < 0xD800 || first + i >= 0xE000);
                 // Each entry holds its widths whole, so no order with the page is needed.
-                if (std::all_of(widths + i, widths + i + blockSize,
-                                [&](uint8_t w) { return w == widths[i]; }))
+                if (threeBytes && std::all_of(widths + i, widths + i + blockSize,
+                                              [&](uint8_t w) { return w == widths[i]; }))
                     TTUnicodeWidths.blocks[(first + i) >> TTUnicodeWidthTable::blockBits].store(
                         static_cast<uint8_t>(0x80 | widths[i]), std::memory_order_relaxed);
             }

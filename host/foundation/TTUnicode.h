@@ -168,9 +168,11 @@ struct TTUnicodeWidthTable {
     uint8_t widths[pageCount][pageSize] = {};
     uint8_t uniformRows[16][pageSize] = {};
     bool uniformFilled[16] = {};  // under the lock
-    // Plane 0 in blocks of 64 code points, the characters whose UTF-8 forms share their first
-    // two bytes: the block's packed width with bit 7 set when all 64 have it (written with
-    // their page), else 0. Most CJK text is measured by these without decoding it.
+    // The characters UTF-8 writes in three bytes (U+0800..U+FFFF but the surrogates) in blocks
+    // of 64 whose forms share their first two bytes: the block's packed width with bit 7 set
+    // when all 64 have it (written with their page), else 0. Most CJK text is measured by these
+    // without decoding it. Indexed by code point >> blockBits over plane 0; the blocks below
+    // U+0800 and those of the surrogates stay 0, so that no ill-formed sequence finds a width.
     static constexpr unsigned blockBits = 6;
     std::atomic<uint8_t> blocks[0x10000 >> blockBits] = {};
 };
@@ -195,8 +197,9 @@ inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambi
     return TTUnicodeCharacterWidthFilling(character, ambiguous);
 }
 
-// The width all code points of a block have (block = code point >> blockBits, plane 0), or -1
-// when they differ or their page is not yet filled (TTUnicodeCharacterWidthSlow decides then).
+// The width all code points of a block have (block = code point >> blockBits, three-byte UTF-8),
+// or -1 when they differ, are no such block or their page is not yet filled
+// (TTUnicodeCharacterWidthSlow decides then).
 inline int TTUnicodeBlockWidth(unsigned block, TTAmbiguousWidth ambiguous) {
     const uint8_t entry = TTUnicodeWidths.blocks[block].load(std::memory_order_relaxed);
     if (!(entry & 0x80)) return -1;

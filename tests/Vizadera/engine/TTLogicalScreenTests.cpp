@@ -188,9 +188,11 @@ TEST(TTLogicalScreen, TruncationMatchesACellWalkOnAnyBytes) {
         "\uAC00",   "\uD7A3", "\u00A7",       "\u2488",       "\u0301",       "\u1160",
         "\uFE0F",   "\u0905", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBD",
         "\xE4\xB8", "\x80",   "\U0001F600",   "\xF0\x9F",     "\xE4\xB8\x41", "\xE4\x41\x80",
-        "\u2460"};
+        "\u2460",   "\u3042", "\u1DC0",       "\xC3\xA9",     "a\x80\x80",    "\x80\x80"};
     auto profile = TTProfile::create();
     auto screen = makeScreen(80, 24, profile);
+    // Every page of plane 0 looked up first, so that every block of one width answers.
+    for (char32_t c = 0; c < 0x10000; ++c) screen->logicalWidthForCharacter(c);
     std::mt19937 random(11);
     for (bool wide : {false, true}) {
         profile->setValueForKey(wide, "EastAsianAmbiguousWide");

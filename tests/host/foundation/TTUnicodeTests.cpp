@@ -81,8 +81,11 @@ TEST(TTUnicode, BlockWidthsHoldForEveryCodePointOfTheirBlock) {
         EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Wide), 2)
             << std::hex << uint32_t(c);
     }
-    // Hangul initials (wide) and medial vowels (zero) share one block.
-    EXPECT_EQ(TTUnicodeBlockWidth(0x1140 >> TTUnicodeWidthTable::blockBits, Narrow), -1);
+    // Hangul initials (wide) and medial vowels (zero) share one block; below U+0800 and among
+    // the surrogates no block answers (an ill-formed form must find no width).
+    for (char32_t c : {0x1140, 0x0000, 0x0300, 0x07C0, 0xD800, 0xDFC0})
+        EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Narrow), -1)
+            << std::hex << uint32_t(c);
 }
 
 TEST(TTUnicode, LenientUTF8ToUTF16) {
