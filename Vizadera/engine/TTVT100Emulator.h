@@ -190,7 +190,9 @@ private:
     // What text needs to go over the screen from the cursor as the pending text does: no insert
     // mode, no pending wrap, a screen with columns; and, from a known column, that it ends before
     // the last column with auto-wrap on.
-    bool writesPlainlyAtCursor() const { return !_modes.insertMode && !_isCursorInMargin && _screenHasColumns; }
+    bool writesPlainlyAtCursor() const {
+        return !_modes.insertMode && !_isCursorInMargin && _screenHasColumns;
+    }
     bool endsBeforeLastColumn(uint64_t column, size_t length) {
         return column + length < _columnCount && screenAutoWrap();
     }
@@ -230,6 +232,12 @@ private:
     // Right after a CR in the ground state: plain lines, LF, printable ASCII and CR, one after
     // the other, as the loop's turns would take them; returns where it stops (i when no LF).
     size_t plainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
+    // At an LF with the cursor at the bottom of the scroll region: two or more plain lines (LF,
+    // printable ASCII that ends before the last column, CR) that fit in the region, with one
+    // scroll of the region for all of them instead of one each, then each line written into its
+    // row; returns where they end (i when it takes none).
+    size_t scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length);
+    static constexpr size_t kMostScrollingPlainLines = 64;
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.
     void renditionOrCursorPosition(uint8_t final);

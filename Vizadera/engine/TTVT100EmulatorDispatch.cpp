@@ -184,7 +184,8 @@ inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
 }
 
 // Asks for the chunk's cache lines up to `distance` bytes past i that are not asked for yet.
-inline void prefetchAhead(const uint8_t* bytes, size_t i, size_t length, size_t distance, size_t& prefetched) {
+inline void prefetchAhead(const uint8_t* bytes, size_t i, size_t length, size_t distance,
+                          size_t& prefetched) {
     for (const size_t limit = std::min(length, i + distance); prefetched < limit; prefetched += 64)
         __builtin_prefetch(bytes + prefetched);
 }
@@ -1098,6 +1099,14 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
     const TTVT100ActionTable* const ground = &TTVT100StateTable(TTVT100State::Ground);
     // After CR nothing is pending and the flags the LF clears are clear.
     while (i < length && bytes[i] == '\n' && _stateTable == ground) {
+        // (Text after the LF first: most lines that are not plain begin with a sequence.)
+        if (i + 1 < length && bytes[i + 1] >= 0x20 && bytes[i + 1] < 0x7F) {
+            if (const size_t end = scrollingPlainLines(bytes, i, length); end != i) {
+                i = end;
+                prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
+                continue;
+            }
+        }
         _state = 11;
         lineFeed();
         ++i;
@@ -1126,6 +1135,49 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
         prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
     }
     return i;
+}
+
+size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length) {
+    // What plainLines checks for each line holds for all of them: LF and CR leave the column at
+    // 0, the attributes, modes and character sets as they are and the cursor at the bottom. With
+    // no more lines than the region has rows, each line's text is in a row when the last line
+    // feed has been made, and the rows that leave the region are the ones that were there
+    // before: scrolling once by the count of lines, then writing each line into its row, leaves
+    // the screen as the lines one by one would.
+    if (!_cursorKnown || _knownCursor.column != 0 || _modes.linefeedNewline || _modes.insertMode ||
+        !_screenHasColumns || !printsAsItIs() ||
+        _knownCursor.line + 1 != _scrollRange.location + _scrollRange.length - 1)
+        return i;
+    struct Line {
+        size_t start;
+        size_t length;
+    };
+    Line lines[kMostScrollingPlainLines];
+    const size_t most = std::min<size_t>(kMostScrollingPlainLines, _scrollRange.length);
+    size_t count = 0;
+    size_t j = i;
+    while (count < most && j < length && bytes[j] == '\n') {
+        const size_t start = j + 1;
+        if (start >= length || bytes[start] < 0x20 || bytes[start] >= 0x7F) break;
+        bool ascii;
+        const size_t end = groundRunEnd(bytes, start + 1, length, ascii);
+        if (!ascii || end >= length || bytes[end] != '\r' || !endsBeforeLastColumn(0, end - start)) break;
+        lines[count++] = {start, end - start};
+        j = end + 1;
+    }
+    if (count < 2) return i;
+    shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, count);
+    const uint64_t firstRow = _knownCursor.line + 1 - count;
+    for (size_t k = 0; k < count; ++k) {
+        const TTAttributeRun run{lines[k].length, _currentAttributes};
+        _screen->overwritePrintableASCIIRuns(bytes + lines[k].start, lines[k].length, &run, 1,
+                                             {firstRow + k, 0});
+    }
+    rememberLastCharacterOfChunk(bytes + lines[count - 1].start, lines[count - 1].length);
+    _isCursorInMargin = _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
+    _state = 12;
+    carriageReturn();
+    return j;
 }
 
 size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched) {

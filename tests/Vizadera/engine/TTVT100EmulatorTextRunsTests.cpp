@@ -202,8 +202,10 @@ TEST(EmulatorTextRuns, ColouredWordsInOneLoopAsOneByOne) {
         {"then repeated", 40, "\033[38;5;1mab\033[38;5;2mcd\033[48;5;3mef\033[3b"},
         {"wrapping at the bottom", 10, "1\r\n2\r\n3\r\n4" + repeated("\033[38;5;7mab", 8)},
         {"followed by other text", 40,
-         "\033[38;5;1mab\033[38;5;2mc\xc3\xa9" "d\033[38;5;3mef\033[38;5;4m\xe4\xb8\xad\033[38;5;5mgh"
-         "\033[38;5;6mij\033[38;5;7mk\xcc\x81" "l"},
+         "\033[38;5;1mab\033[38;5;2mc\xc3\xa9"
+         "d\033[38;5;3mef\033[38;5;4m\xe4\xb8\xad\033[38;5;5mgh"
+         "\033[38;5;6mij\033[38;5;7mk\xcc\x81"
+         "l"},
         {"followed by controls", 40,
          "\033[38;5;1mab\033[38;5;2mcd\x7f\033[38;5;3mef\x07\033[38;5;4mgh\b\033[38;5;5mij\033[2b"},
         {"with no text after", 40, "\033[38;5;1mab\033[38;5;2m\033[38;5;3mcd\033[48;5;4m"},
@@ -219,12 +221,14 @@ TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
         {"words about the screen", 40,
          "\033[2;3Hab\033[5;10Hcd\033[1;1Hef\033[3Hgh\033[4;37Hxy\033[4;39Hzz\033[1mX\033[2;39Hyy\033[1;1Ha"},
         {"over a row of text", 40, "0123456789abcdefghij\033[1;3Hxy\033[1;8Hzz\033[1;19Hq"},
-        {"rows and columns past the screen", 40, "\033[1;1Ha\033[99;5Hab\033[7;99Hcd\033[1000;2Hef\033[3;3Hgh"},
+        {"rows and columns past the screen", 40,
+         "\033[1;1Ha\033[99;5Hab\033[7;99Hcd\033[1000;2Hef\033[3;3Hgh"},
         {"zero, missing and extra parameters", 40,
          "\033[1;1Ha\033[0;0Hab\033[7Hcd\033[;4Hef\033[1;2;3Hgh\033[2;3;4;5Hij\033[4;Hkl\033[5;6Hmn"},
         {"then repeated", 40, "\033[2;2Hab\033[3;3Hcd\033[4;4Hef\033[2b"},
         {"followed by other text", 40,
-         "\033[2;2Hab\033[3;3Hc\xcc\x81" "d\033[4;4Hab\033[1;1Hc\xc3\xa9\033[5;5Hef\033[2;9H\xe4\xb8\xad"},
+         "\033[2;2Hab\033[3;3Hc\xcc\x81"
+         "d\033[4;4Hab\033[1;1Hc\xc3\xa9\033[5;5Hef\033[2;9H\xe4\xb8\xad"},
         {"followed by controls", 40,
          "\033[1;1Hab\033[2;2Hcd\r\033[3;3Hef\x7f\033[4;4Hgh\b\033[5;5Hij\x07\033[1;9Hkl\n\033[2;20Hmn"},
         {"in origin mode", 40,
@@ -237,8 +241,9 @@ TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
     expectWholeAsSplit(cases);
 }
 
-// Plain lines, text, CR and LF, are taken in one loop after a CR; every way out of it must leave
-// what the same bytes leave with a chunk end after each CR (the general path).
+// Plain lines, text, CR and LF, are taken in one loop after a CR, and at the bottom of the scroll
+// region several of them with one scroll; every way out of either must leave what the same bytes
+// leave with a chunk end after each CR (the general path, one line at a time).
 TEST(EmulatorTextRuns, PlainLinesInOneLoopAsAcrossChunks) {
     const std::vector<RunsCase> cases = {
         {"scrolling into the scrollback", 20, repeated("line of text\r\n", 12) + "last"},
@@ -257,6 +262,14 @@ TEST(EmulatorTextRuns, PlainLinesInOneLoopAsAcrossChunks) {
         {"in insert mode", 20, "0123\r\n4567\r\n89\033[2A\r\033[4hab\r\ncd\r\nef\033[4l"},
         {"on the alternate screen", 20, "\033[?1049h" + repeated("alt\r\n", 7) + "\033[?1049lmain\r\nx"},
         {"in VT52 mode", 20, "\033[?2lab\r\ncd\r\n\033<ef\r\ngh"},
+        {"scrolled together, then repeated", 20,
+         repeated("x\r\n", 5) + "ab\r\ncd\r\nef\r\n\033[2b\r\ngh\r\nij\r\n\xcc\x81"},
+        {"from above the bottom", 20, "\033[2;1Hab\r\ncd\r\nef\r\ngh\r\nij\r\nkl\r\nmn"},
+        {"with lines at and past the margin among them", 10,
+         repeated("x\r\n", 5) +
+             "bc\r\n0123456789a\r\nde\r\nfg\r\nhi\r\n0123456789\r\njk\r\n0123456789abc\r\nlm"},
+        {"on a coloured background", 20,
+         repeated("x\r\n", 5) + "\033[44m" + repeated("ab\r\n", 4) + "\033[0m" + repeated("cd\r\n", 3)},
     };
     expectWholeAsSplit(cases, &Screen::feedSplitAfterReturns);
 }
