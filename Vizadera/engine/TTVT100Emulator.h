@@ -236,7 +236,7 @@ private:
     // printable ASCII that ends before the last column, CR) that fit in the region, with one
     // scroll of the region for all of them instead of one each, then each line written into its
     // row; returns where they end (i when it takes none).
-    size_t scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length);
+    size_t scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     static constexpr size_t kMostScrollingPlainLines = 64;
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.

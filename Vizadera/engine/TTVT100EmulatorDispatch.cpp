@@ -1101,9 +1101,8 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
     while (i < length && bytes[i] == '\n' && _stateTable == ground) {
         // (Text after the LF first: most lines that are not plain begin with a sequence.)
         if (i + 1 < length && bytes[i + 1] >= 0x20 && bytes[i + 1] < 0x7F) {
-            if (const size_t end = scrollingPlainLines(bytes, i, length); end != i) {
+            if (const size_t end = scrollingPlainLines(bytes, i, length, prefetched); end != i) {
                 i = end;
-                prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
                 continue;
             }
         }
@@ -1137,7 +1136,8 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
     return i;
 }
 
-size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length) {
+size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length,
+                                            size_t& prefetched) {
     // What plainLines checks for each line holds for all of them: LF and CR leave the column at
     // 0, the attributes, modes and character sets as they are and the cursor at the bottom. With
     // no more lines than the region has rows, each line's text is in a row when the last line
@@ -1164,6 +1164,7 @@ size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size
         if (!ascii || end >= length || bytes[end] != '\r' || !endsBeforeLastColumn(0, end - start)) break;
         lines[count++] = {start, end - start};
         j = end + 1;
+        prefetchAhead(bytes, j, length, kPrefetchDistance, prefetched);
     }
     if (count < 2) return i;
     shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, count);
