@@ -94,11 +94,6 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 
 namespace {
 
-// E1..EC and EE..EF: leads of three-byte sequences that restrict no continuation byte.
-bool isCommonThreeByteLead(uint8_t lead) {
-    return static_cast<uint8_t>(lead - 0xE1) <= 0xEF - 0xE1 && lead != 0xED;
-}
-
 // From offset, two three-byte characters at a time while both are of blocks of one width and fit:
 // eight bytes read at once show both forms, and the blocks come from their first two bytes each.
 // Answers the offset reached and adds the columns taken to total.
@@ -163,7 +158,7 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
                 const unsigned block = ((lead3 & 0x0Fu) << 6) | (bytes[end + 1] & 0x3Fu);
                 int w = Blocks ? TTUnicodeBlockWidth(block, Ambiguous) : -1;
                 if (w < 0) {
-                    if (!isCommonThreeByteLead(lead3)) break;
+                    if (!TTUnicodeIsCommonThreeByteLead(lead3)) break;
                     w = widthOf((char32_t{block} << 6) | (bytes[end + 2] & 0x3Fu));
                 }
                 if (total + static_cast<uint64_t>(w) > columnCount) break;

@@ -24,16 +24,21 @@ inline constexpr char32_t TTUnicodeReplacementCharacter = 0xFFFD;
 // input yields U+FFFD and moves past the maximal ill-formed subsequence, never past length.
 char32_t TTUnicodeNextUTF8Slow(const uint8_t* bytes, uint64_t length, uint64_t& offset);
 
+// E1..EC and EE..EF: leads of three-byte sequences that restrict no continuation byte (E0 and ED
+// restrict the second).
+inline bool TTUnicodeIsCommonThreeByteLead(uint8_t lead) {
+    return static_cast<uint8_t>(lead - 0xE1) <= 0xEF - 0xE1 && lead != 0xED;
+}
+
 inline char32_t TTUnicodeNextUTF8(const uint8_t* bytes, uint64_t length, uint64_t& offset) {
     uint8_t lead = bytes[offset];
     if (lead < 0x80) {
         ++offset;
         return lead;
     }
-    // Three-byte sequences whose second byte may be any continuation byte (E0 and ED restrict
-    // it): most CJK text.
-    if ((lead & 0xF0) == 0xE0 && lead != 0xE0 && lead != 0xED && length - offset >= 3 &&
-        (bytes[offset + 1] & 0xC0) == 0x80 && (bytes[offset + 2] & 0xC0) == 0x80) {
+    // Three-byte sequences whose second byte may be any continuation byte: most CJK text.
+    if (TTUnicodeIsCommonThreeByteLead(lead) && length - offset >= 3 && (bytes[offset + 1] & 0xC0) == 0x80 &&
+        (bytes[offset + 2] & 0xC0) == 0x80) {
         char32_t c = (char32_t{lead & 0x0Fu} << 12) | (char32_t{bytes[offset + 1] & 0x3Fu} << 6) |
                      (bytes[offset + 2] & 0x3Fu);
         offset += 3;
