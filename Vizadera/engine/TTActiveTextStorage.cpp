@@ -132,8 +132,14 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
     while (offset < length) {
         uint8_t lead = bytes[offset];
         if (lead >= 0x20 && lead <= 0x7E) {
-            // A stretch of printable ASCII is taken at once, as far as the columns go.
+            // A stretch of printable ASCII is taken at once, as far as the columns go; a lone
+            // one (a base before its mark) needs no search for the stretch's end.
             if (total == columnCount) break;
+            if (length - offset >= 2 && static_cast<uint8_t>(bytes[offset + 1] - 0x20) > 0x7E - 0x20) {
+                ++offset;
+                ++total;
+                continue;
+            }
             uint64_t room = columnCount - total < length - offset ? columnCount - total : length - offset;
             uint64_t n = TTUnicodePrintableASCIIPrefixLength(bytes + offset, room);
             offset += n;
