@@ -176,10 +176,22 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
                 continue;
             }
         }
-        // Never printable ASCII here. Away from the end, a well-formed sequence of any length is
-        // decoded without branching on its length.
-        char32_t c;
-        uint64_t n = lead >= 0x80 && length - offset >= 4 ? TTUnicodeWellFormedUTF8(bytes + offset, c) : 0;
+        // Never printable ASCII here. Two- and four-byte characters (marks, emoji) are told by
+        // their lead and decoded at once: with their trails in place, a code point in range is
+        // exactly a well-formed one.
+        char32_t c = 0;
+        uint64_t n = 0;
+        if ((lead & 0xE0) == 0xC0 && length - offset >= 2 && (bytes[offset + 1] & 0xC0) == 0x80) {
+            c = (char32_t{lead & 0x1Fu} << 6) | (bytes[offset + 1] & 0x3Fu);
+            n = c >= 0x80 ? 2 : 0;
+        } else if ((lead & 0xF8) == 0xF0 && length - offset >= 4) {
+            uint32_t word;
+            std::memcpy(&word, bytes + offset, 4);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+            c = ((word & 0x07) << 18) | ((word & 0x3F00) << 4) | ((word >> 10) & 0xFC0) |
+                ((word >> 24) & 0x3F);
+            n = (word & 0xC0C0C000u) == 0x80808000u && c - 0x10000 <= 0x10FFFF - 0x10000 ? 4 : 0;
+        }
         uint64_t next = offset + n;
         if (n == 0) c = TTUnicodeNextUTF8(bytes, length, next);
         auto w = static_cast<uint64_t>(widthOf(c));

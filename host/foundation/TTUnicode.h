@@ -47,58 +47,6 @@ inline char32_t TTUnicodeNextUTF8(const uint8_t* bytes, uint64_t length, uint64_
     return TTUnicodeNextUTF8Slow(bytes, length, offset);
 }
 
-// A well-formed multi-byte sequence read with one load and no branch on its length, for text
-// that mixes 2-, 3- and 4-byte characters at random. For a lead byte (0x80..0xFF): the
-// sequence length (0 for a byte that leads none), the range of the second byte (no overlong
-// forms, surrogates or code points past U+10FFFF; none for no sequence), the trail-bit test
-// of the third and fourth bytes as read in a little-endian word, the lead's payload bits and
-// the shift that drops the bytes past the sequence.
-struct TTUnicodeUTF8Lead {
-    uint32_t length;
-    uint32_t low;   // past any byte when the lead starts no sequence
-    uint32_t span;  // high - low
-    uint32_t leadMask;
-    uint32_t shift;
-    uint32_t trailMask;
-    uint32_t trailBits;
-};
-inline constexpr struct TTUnicodeUTF8LeadTable {
-    TTUnicodeUTF8Lead leads[128];
-    constexpr TTUnicodeUTF8LeadTable() : leads() {
-        for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
-            TTUnicodeUTF8Lead form{0, 0x100, 0, 0, 0, 0, 0};
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                form = {2, 0x80, 0xBF - 0x80, 0x1F, 12, 0, 0};
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                uint32_t low = lead == 0xE0 ? 0xA0 : 0x80;
-                uint32_t high = lead == 0xED ? 0x9F : 0xBF;
-                form = {3, low, high - low, 0x0F, 6, 0x00C00000u, 0x00800000u};
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                uint32_t low = lead == 0xF0 ? 0x90 : 0x80;
-                uint32_t high = lead == 0xF4 ? 0x8F : 0xBF;
-                form = {4, low, high - low, 0x07, 0, 0xC0C00000u, 0x80800000u};
-            }
-            leads[lead - 0x80] = form;
-        }
-    }
-} TTUnicodeUTF8Leads;
-
-// The length of the well-formed sequence at bytes (lead byte 0x80 or above, four bytes
-// readable), its code point in c; 0 when it is ill-formed (TTUnicodeNextUTF8 then decides).
-inline uint64_t TTUnicodeWellFormedUTF8(const uint8_t* bytes, char32_t& c) {
-    const TTUnicodeUTF8Lead& form = TTUnicodeUTF8Leads.leads[bytes[0] - 0x80];
-    uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    const uint32_t second = (word >> 8) & 0xFF;
-    // One test for both: the second byte's range (below low wraps past any span) and the trails.
-    if ((second - form.low > form.span) | ((word & form.trailMask) != form.trailBits)) return 0;
-    const uint32_t all = ((word & form.leadMask) << 18) | ((second & 0x3F) << 12) |
-                         (((word >> 16) & 0x3F) << 6) | ((word >> 24) & 0x3F);
-    c = all >> form.shift;
-    return form.length;
-}
-
 // The number of leading bytes that are printable ASCII (0x20..0x7E), sixteen at a time where
 // the vector unit allows, else eight.
 inline uint64_t TTUnicodePrintableASCIIPrefixLength(const uint8_t* bytes, uint64_t length) {

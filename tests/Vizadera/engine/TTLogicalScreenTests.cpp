@@ -180,15 +180,19 @@ TEST(TTLogicalScreen, CharacterWidthsFollowTheAmbiguousSwitch) {
 }
 
 // The rows' measuring takes whole cells while they fit, as a walk cell by cell does, on any bytes:
-// three-byte characters of uniform and mixed blocks, the leads E0 and ED, ill-formed and cut
-// sequences, marks, controls and both switch settings.
+// three-byte characters of uniform and mixed blocks, the leads E0 and ED, two- and four-byte forms,
+// ill-formed and cut sequences, marks, controls and both switch settings.
 TEST(TTLogicalScreen, TruncationMatchesACellWalkOnAnyBytes) {
     const std::string pieces[] = {
-        "a",        "hello",  "\x01",         "\x7F",         "\u4E00",       "\u4DC0",
-        "\uAC00",   "\uD7A3", "\u00A7",       "\u2488",       "\u0301",       "\u1160",
-        "\uFE0F",   "\u0905", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBD",
-        "\xE4\xB8", "\x80",   "\U0001F600",   "\xF0\x9F",     "\xE4\xB8\x41", "\xE4\x41\x80",
-        "\u2460",   "\u3042", "\u1DC0",       "\xC3\xA9",     "a\x80\x80",    "\x80\x80"};
+        "a", "hello", "\x01", "\x7F", "\u4E00", "\u4DC0", "\uAC00", "\uD7A3", "\u00A7", "\u2488", "\u0301",
+        "\u1160", "\uFE0F", "\u0905", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBD",
+        "\xE4\xB8", "\x80", "\U0001F600", "\xF0\x9F", "\xE4\xB8\x41", "\xE4\x41\x80", "\u2460", "\u3042",
+        "\u1DC0", "\xC3\xA9", "a\x80\x80", "\x80\x80",
+        // Two- and four-byte forms: overlong, past U+10FFFF, with a trail missing, and code
+        // points of every width, in the table and beyond it.
+        "\xC0\x80", "\xC1\xBF", "\xC2\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+        "\xF0\x9F\x98\x41", "\xF0\x9F\x41\x80", "\xF0\x41\x80\x80", "\xF1\x41\x80\x80", "\xC3", "\U00010000",
+        "\U0001F1E6", "\U0001D400", "\U00020000", "\U000E0100", "\U00100000", "\U0001F3FB"};
     auto profile = TTProfile::create();
     auto screen = makeScreen(80, 24, profile);
     // Every page of plane 0 looked up first, so that every block of one width answers.

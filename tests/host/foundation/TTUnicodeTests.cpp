@@ -188,8 +188,7 @@ TEST(TTUnicode, ConversionMatchesICUOnRandomBytes) {
 }
 
 // Decoding one code point agrees with ICU for every lead and second byte, with trail bytes just
-// inside and outside the continuation range, including sequences cut short by the length. The
-// one-load decoder takes exactly the well-formed sequences, with ICU's code points.
+// inside and outside the continuation range, including sequences cut short by the length.
 TEST(TTUnicode, NextUTF8MatchesICUAtEveryByteBoundary) {
     const uint8_t trails[] = {0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0};
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
@@ -207,15 +206,6 @@ TEST(TTUnicode, NextUTF8MatchesICUAtEveryByteBoundary) {
                         ASSERT_EQ(ours, static_cast<char32_t>(icu))
                             << std::hex << lead << " " << second << " " << unsigned(third) << " " << length;
                         ASSERT_EQ(offset, static_cast<uint64_t>(icuOffset));
-                        if (length < 4) continue;
-                        char32_t fast = 0;
-                        uint64_t n = TTUnicodeWellFormedUTF8(bytes, fast);
-                        bool wellFormed = icu != 0xFFFD || (lead == 0xEF && second == 0xBF && third == 0xBD);
-                        ASSERT_EQ(n != 0, wellFormed)
-                            << std::hex << lead << " " << second << " " << unsigned(third);
-                        if (n == 0) continue;
-                        ASSERT_EQ(fast, static_cast<char32_t>(icu)) << std::hex << lead << " " << second;
-                        ASSERT_EQ(n, static_cast<uint64_t>(icuOffset));
                     }
                 }
             }
