@@ -95,7 +95,7 @@ void TTActiveTextStorage::getLine(uint64_t row, TTBuffer* chars, TTBuffer* runs)
 namespace {
 
 // From offset, two three-byte characters at a time while both are of blocks of one width and fit:
-// eight bytes read at once show both forms, and the blocks come from their first two bytes each.
+// eight bytes read at once show both forms, and each block's key lies in its first two bytes.
 // Answers the offset reached and adds the columns taken to total.
 template <TTAmbiguousWidth Ambiguous>
 uint64_t uniformThreeBytePairs(const uint8_t* bytes, uint64_t length, uint64_t offset, uint64_t columnCount,
@@ -103,17 +103,19 @@ uint64_t uniformThreeBytePairs(const uint8_t* bytes, uint64_t length, uint64_t o
     // Bytes 0 to 5 of the word: lead, continuation, continuation, twice.
     constexpr uint64_t formMask = 0x0000C0C0F0C0C0F0ull;
     constexpr uint64_t form = 0x00008080E08080E0ull;
+    constexpr unsigned keyMask = TTUnicodeWidthTable::blockKeyMask;
     while (length - offset >= 8) {
         uint64_t word;
         std::memcpy(&word, bytes + offset, 8);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
         if ((word & formMask) != form) break;
-        const auto first = static_cast<unsigned>(((word & 0x0F) << 6) | ((word >> 8) & 0x3F));
-        const auto second = static_cast<unsigned>((((word >> 24) & 0x0F) << 6) | ((word >> 32) & 0x3F));
-        const int a = TTUnicodeBlockWidth(first, Ambiguous);
-        const int b = TTUnicodeBlockWidth(second, Ambiguous);
-        if ((a | b) < 0 || total + static_cast<uint64_t>(a + b) > columnCount) break;
-        total += static_cast<uint64_t>(a + b);
+        const uint8_t a = TTUnicodeBlockEntry(static_cast<unsigned>(word) & keyMask, Ambiguous);
+        const uint8_t b = TTUnicodeBlockEntry(static_cast<unsigned>(word >> 24) & keyMask, Ambiguous);
+        // Both entries set: their sum carries out of the low bits, which then hold both widths.
+        if (!(a & b & 0x80)) break;
+        const uint64_t w = (a + b) & 0x0F;
+        if (total + w > columnCount) break;
+        total += w;
         offset += 6;
     }
     return offset;
@@ -161,11 +163,14 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
                 uint16_t trails;
                 std::memcpy(&trails, bytes + end + 1, 2);
                 if ((trails & 0xC0C0) != 0x8080) break;
-                const unsigned block = ((lead3 & 0x0Fu) << 6) | (bytes[end + 1] & 0x3Fu);
-                int w = Blocks ? TTUnicodeBlockWidth(block, Ambiguous) : -1;
-                if (w < 0) {
+                const uint8_t entry =
+                    Blocks ? TTUnicodeBlockEntry((lead3 & 0x0Fu) | ((bytes[end + 1] & 0x3Fu) << 8), Ambiguous)
+                           : 0;
+                int w = entry & 3;
+                if (!(entry & 0x80)) {
                     if (!TTUnicodeIsCommonThreeByteLead(lead3)) break;
-                    w = widthOf((char32_t{block} << 6) | (bytes[end + 2] & 0x3Fu));
+                    w = widthOf((char32_t{lead3 & 0x0Fu} << 12) | (char32_t{bytes[end + 1] & 0x3Fu} << 6) |
+                                (bytes[end + 2] & 0x3Fu));
                 }
                 if (total + static_cast<uint64_t>(w) > columnCount) break;
                 total += static_cast<uint64_t>(w);

@@ -190,8 +190,10 @@ int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguou
                 // Each entry holds its widths whole, so no order with the page is needed.
                 if (threeBytes && std::all_of(widths + i, widths + i + blockSize,
                                               [&](uint8_t w) { return w == widths[i]; }))
-                    TTUnicodeWidths.blocks[(first + i) >> TTUnicodeWidthTable::blockBits].store(
-                        static_cast<uint8_t>(0x80 | widths[i]), std::memory_order_relaxed);
+                    for (unsigned wide = 0; wide < 2; ++wide)
+                        TTUnicodeWidths.blockWidths[wide][TTUnicodeBlockKey(first + i)].store(
+                            static_cast<uint8_t>(0x80 | ((widths[i] >> (2 * wide)) & 3)),
+                            std::memory_order_relaxed);
             }
         }
     }

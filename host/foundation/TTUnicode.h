@@ -122,12 +122,16 @@ struct TTUnicodeWidthTable {
     uint8_t uniformRows[16][pageSize] = {};
     bool uniformFilled[16] = {};  // under the lock
     // The characters UTF-8 writes in three bytes (U+0800..U+FFFF but the surrogates) in blocks
-    // of 64 whose forms share their first two bytes: the block's packed width with bit 7 set
-    // when all 64 have it (written with their page), else 0. Most CJK text is measured by these
-    // without decoding it. Indexed by code point >> blockBits over plane 0; the blocks below
-    // U+0800 and those of the surrogates stay 0, so that no ill-formed sequence finds a width.
+    // of 64 whose forms share their first two bytes: for each switch setting, the block's width
+    // with bit 7 set when all 64 have it (written with their page), else 0. Most CJK text is
+    // measured by these without decoding it. Indexed by the block's key, its first two bytes as a
+    // little-endian word holds them, masked to the bits that tell the block (blockKeyMask: the
+    // lead's low four, the second's low six), so the index comes straight from the text. The
+    // blocks below U+0800 and those of the surrogates stay 0, so that no ill-formed sequence
+    // finds a width.
     static constexpr unsigned blockBits = 6;
-    std::atomic<uint8_t> blocks[0x10000 >> blockBits] = {};
+    static constexpr unsigned blockKeyMask = 0x3F0F;
+    std::atomic<uint8_t> blockWidths[2][blockKeyMask + 1] = {};
 };
 extern TTUnicodeWidthTable TTUnicodeWidths;
 
@@ -150,13 +154,24 @@ inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambi
     return TTUnicodeCharacterWidthFilling(character, ambiguous);
 }
 
-// The width all code points of a block have (block = code point >> blockBits, three-byte UTF-8),
-// or -1 when they differ, are no such block or their page is not yet filled
-// (TTUnicodeCharacterWidthSlow decides then).
+// The key of the block of a code point of U+0800..U+FFFF (see TTUnicodeWidthTable).
+inline constexpr unsigned TTUnicodeBlockKey(char32_t character) {
+    return ((character >> 12) & 0x0F) | (((character >> 6) & 0x3F) << 8);
+}
+
+// The entry of a block by its key: its width with bit 7 set, or 0 when its code points' widths
+// differ, it is no such block or its page is not yet filled (TTUnicodeCharacterWidthSlow decides
+// then).
+inline uint8_t TTUnicodeBlockEntry(unsigned key, TTAmbiguousWidth ambiguous) {
+    return TTUnicodeWidths.blockWidths[ambiguous == TTAmbiguousWidth::Wide][key].load(
+        std::memory_order_relaxed);
+}
+
+// The width all code points of a block have (block = code point >> blockBits), or -1.
 inline int TTUnicodeBlockWidth(unsigned block, TTAmbiguousWidth ambiguous) {
-    const uint8_t entry = TTUnicodeWidths.blocks[block].load(std::memory_order_relaxed);
-    if (!(entry & 0x80)) return -1;
-    return ambiguous == TTAmbiguousWidth::Wide ? (entry >> 2) & 3 : entry & 3;
+    const uint8_t entry =
+        TTUnicodeBlockEntry(TTUnicodeBlockKey(block << TTUnicodeWidthTable::blockBits), ambiguous);
+    return entry & 0x80 ? entry & 3 : -1;
 }
 
 inline int TTUnicodeCharacterWidth(char32_t character, TTAmbiguousWidth ambiguous) {
