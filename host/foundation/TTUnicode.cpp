@@ -187,7 +187,7 @@ int TTUnicodeCharacterWidthFilling(char32_t character, TTAmbiguousWidth ambiguou
             constexpr unsigned blockSize = 1u << TTUnicodeWidthTable::blockBits;
             for (unsigned i = 0; first + i < 0x10000 && i < TTUnicodeWidthTable::pageSize; i += blockSize) {
                 const bool threeBytes = first + i >= 0x800 && (first + i < 0xD800 || first + i >= 0xE000);
-                // Each entry holds its widths whole, so no order with the page is needed.
+                // Each entry holds its width whole, so no order with the page is needed.
                 if (threeBytes && std::all_of(widths + i, widths + i + blockSize,
                                               [&](uint8_t w) { return w == widths[i]; }))
                     for (unsigned wide = 0; wide < 2; ++wide)

@@ -154,7 +154,8 @@ inline int TTUnicodeCharacterWidthSlow(char32_t character, TTAmbiguousWidth ambi
     return TTUnicodeCharacterWidthFilling(character, ambiguous);
 }
 
-// The key of the block of a code point of U+0800..U+FFFF (see TTUnicodeWidthTable).
+// The key of the block of a code point of U+0800..U+FFFF but the surrogates (see
+// TTUnicodeWidthTable).
 inline constexpr unsigned TTUnicodeBlockKey(char32_t character) {
     return ((character >> 12) & 0x0F) | (((character >> 6) & 0x3F) << 8);
 }
@@ -165,13 +166,6 @@ inline constexpr unsigned TTUnicodeBlockKey(char32_t character) {
 inline uint8_t TTUnicodeBlockEntry(unsigned key, TTAmbiguousWidth ambiguous) {
     return TTUnicodeWidths.blockWidths[ambiguous == TTAmbiguousWidth::Wide][key].load(
         std::memory_order_relaxed);
-}
-
-// The width all code points of a block have (block = code point >> blockBits), or -1.
-inline int TTUnicodeBlockWidth(unsigned block, TTAmbiguousWidth ambiguous) {
-    const uint8_t entry =
-        TTUnicodeBlockEntry(TTUnicodeBlockKey(block << TTUnicodeWidthTable::blockBits), ambiguous);
-    return entry & 0x80 ? entry & 3 : -1;
 }
 
 inline int TTUnicodeCharacterWidth(char32_t character, TTAmbiguousWidth ambiguous) {

@@ -66,26 +66,28 @@ TEST(TTUnicode, CharacterWidths) {
 // the blocks of ideographs and Hangul syllables do answer.
 TEST(TTUnicode, BlockWidthsHoldForEveryCodePointOfTheirBlock) {
     constexpr unsigned blockSize = 1u << TTUnicodeWidthTable::blockBits;
+    // The width of the block (code point >> blockBits), or -1 where it answers none.
+    auto blockWidth = [](unsigned block, TTAmbiguousWidth ambiguous) {
+        const uint8_t entry = TTUnicodeBlockEntry(TTUnicodeBlockKey(block * blockSize), ambiguous);
+        return entry & 0x80 ? entry & 3 : -1;
+    };
     for (char32_t c = 0; c < 0x10000; c += 1) TTUnicodeCharacterWidth(c, Narrow);  // fills every page
     for (unsigned block = 0; block < (0x10000 >> TTUnicodeWidthTable::blockBits); ++block) {
         for (TTAmbiguousWidth ambiguous : {Narrow, Wide}) {
-            const int width = TTUnicodeBlockWidth(block, ambiguous);
+            const int width = blockWidth(block, ambiguous);
             if (width < 0) continue;
             for (char32_t c = block * blockSize; c < (block + 1) * blockSize; ++c)
                 ASSERT_EQ(TTUnicodeCharacterWidthSlow(c, ambiguous), width) << std::hex << uint32_t(c);
         }
     }
     for (char32_t c : {0x4E00, 0x9FC0, 0xAC00, 0xC000}) {
-        EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Narrow), 2)
-            << std::hex << uint32_t(c);
-        EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Wide), 2)
-            << std::hex << uint32_t(c);
+        EXPECT_EQ(blockWidth(c >> TTUnicodeWidthTable::blockBits, Narrow), 2) << std::hex << uint32_t(c);
+        EXPECT_EQ(blockWidth(c >> TTUnicodeWidthTable::blockBits, Wide), 2) << std::hex << uint32_t(c);
     }
     // Hangul initials (wide) and medial vowels (zero) share one block; below U+0800 and among
     // the surrogates no block answers (an ill-formed form must find no width).
     for (char32_t c : {0x1140, 0x0000, 0x0300, 0x07C0, 0xD800, 0xDFC0})
-        EXPECT_EQ(TTUnicodeBlockWidth(c >> TTUnicodeWidthTable::blockBits, Narrow), -1)
-            << std::hex << uint32_t(c);
+        EXPECT_EQ(blockWidth(c >> TTUnicodeWidthTable::blockBits, Narrow), -1) << std::hex << uint32_t(c);
 }
 
 TEST(TTUnicode, LenientUTF8ToUTF16) {
