@@ -73,6 +73,16 @@ public:
             position.column += runs[i].length;
         }
     }
+    // Lines of printable ASCII, each a range of the bytes, one per row from the row on, each
+    // from the first column and ending before the last, all with the same attributes: as
+    // overwritePrintableASCIIRuns of each line as one run, in one call.
+    virtual void overwritePlainLines(const uint8_t* bytes, const TTRange* lines, uint64_t count,
+                                     const TTVT100Attributes& attributes, uint64_t row) {
+        for (uint64_t k = 0; k < count; ++k) {
+            const TTAttributeRun run{lines[k].length, attributes};
+            overwritePrintableASCIIRuns(bytes + lines[k].location, lines[k].length, &run, 1, {row + k, 0});
+        }
+    }
     virtual void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
                                      TTDisplayPosition position) = 0;
     virtual void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,

@@ -162,6 +162,22 @@ public:
         willWriteRow(position.line);
         activeStorage_->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position);
     }
+    // Lines of printable ASCII, each a range of the bytes, one per row from `row` on, each from
+    // the first column and ending before the last, all with the same attributes: as
+    // overwritePrintableASCIIRuns of each as one run.
+    void overwritePlainLines(const uint8_t* bytes, const TTRange* lines, uint64_t count,
+                             const TTVT100Attributes& attributes, uint64_t row) {
+        if (row >= rowCount()) return;
+        count = std::min(count, rowCount() - row);
+        // The first row's cut of the offset cache is the lowest any of them would make.
+        willWriteRow(row);
+        markLinesInRangeAsDirty({scrollbackLineCount() + row, count});
+        for (uint64_t k = 0; k < count; ++k) {
+            const TTAttributeRun run{lines[k].length, attributes};
+            activeStorage_->overwritePrintableASCIIRuns(bytes + lines[k].location, lines[k].length, &run, 1,
+                                                        {row + k, 0});
+        }
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
     // Overwrites min(count, columns - column) spaces; the cursor does not move.

@@ -55,6 +55,10 @@ public:
                                      uint64_t runCount, TTDisplayPosition position) override {
         s_->overwritePrintableASCIIRuns(bytes, length, runs, runCount, position);
     }
+    void overwritePlainLines(const uint8_t* bytes, const TTRange* lines, uint64_t count,
+                             const TTVT100Attributes& attributes, uint64_t row) override {
+        s_->overwritePlainLines(bytes, lines, count, attributes, row);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes,
                                            TTDisplayPosition position) override;

@@ -527,6 +527,8 @@ private:
     TTDisplayPosition _pendingAt;
     TTAttributeRun _pendingRuns[kPendingRuns];
     uint8_t _pendingBuffer[kPendingBytes];
+    // The lines scrollingPlainLines takes, kept here so that no call clears a kilobyte for them.
+    TTRange _scrolledLines[kMostScrollingPlainLines];
     // Posted around every chunk; made once.
     const TTNotification _willDecodeData{TTEmulatorWillDecodeData, this, {}};
     const TTNotification _didDecodeData{TTEmulatorDidDecodeData, this, {}};

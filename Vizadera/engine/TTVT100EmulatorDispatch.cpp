@@ -1148,11 +1148,7 @@ size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size
         !_screenHasColumns || !printsAsItIs() ||
         _knownCursor.line + 1 != _scrollRange.location + _scrollRange.length - 1)
         return i;
-    struct Line {
-        size_t start;
-        size_t length;
-    };
-    Line lines[kMostScrollingPlainLines];
+    TTRange* const lines = _scrolledLines;
     const size_t most = std::min<size_t>(kMostScrollingPlainLines, _scrollRange.length);
     size_t count = 0;
     size_t j = i;
@@ -1169,12 +1165,8 @@ size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size
     if (count < 2) return i;
     shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, count);
     const uint64_t firstRow = _knownCursor.line + 1 - count;
-    for (size_t k = 0; k < count; ++k) {
-        const TTAttributeRun run{lines[k].length, _currentAttributes};
-        _screen->overwritePrintableASCIIRuns(bytes + lines[k].start, lines[k].length, &run, 1,
-                                             {firstRow + k, 0});
-    }
-    rememberLastCharacterOfChunk(bytes + lines[count - 1].start, lines[count - 1].length);
+    _screen->overwritePlainLines(bytes, lines, count, _currentAttributes, firstRow);
+    rememberLastCharacterOfChunk(bytes + lines[count - 1].location, lines[count - 1].length);
     _isCursorInMargin = _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     _state = 12;
     carriageReturn();
