@@ -3,6 +3,7 @@
 // them, with the display width they use and an insertion point that maps a column to a byte.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Vizadera/engine/TTBuffer.h"
@@ -37,6 +38,10 @@ public:
         if (runCount == 1 && !atEnd) {
             if (overwritePlainInRun(bytes, length, runs[0].attributes, column)) return;
             overwriteUTF8Characters(bytes, length, length, runs[0].attributes, column, true);
+            return;
+        }
+        if (runCount == 1 && chars_->count == 0 && runs_->count == 0 && length != 0) {
+            fillEmptyRow(bytes, length, runs[0].attributes);
             return;
         }
         writePrintableASCIIRuns(bytes, length, runs, runCount, column, atEnd);
@@ -186,6 +191,18 @@ private:
         uint64_t runStart = 0;
     };
     mutable Walk walk_;
+    // One run of printable ASCII into a row with no text (a line of output in a row just
+    // cleared): what writePrintableASCIIRuns leaves, without its general steps.
+    void fillEmptyRow(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes) {
+        if (runs_->capacity == 0) TTBufferEnsureCapacity(runs_.get(), 1);
+        *runAt(0) = {length, attributes};
+        runs_->count = 1;
+        insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
+        walk_ = {};
+        std::memcpy(TTBufferAppendObjects(chars_.get(), length), bytes, length);
+        width_ = length;
+        plainPrefix_ += length;
+    }
     // Leading bytes known to be printable ASCII: below it column c is byte c, so a walk to an
     // earlier column (cursor addressing) need not start at the start of the row.
     mutable uint64_t plainPrefix_ = 0;
