@@ -198,11 +198,12 @@ void TTLogicalScreen::setMark(uint64_t mark, uint64_t line) {
 
 uint64_t TTLogicalScreen::cursorLineSize() const { return activeStorage_->sizeForLine(cursorPosition_.line); }
 
-void TTLogicalScreen::setCursorPositionMarking(TTDisplayPosition position, bool columnStays, bool lineStays) {
+void TTLogicalScreen::setCursorPositionMarking(uint64_t line, uint64_t column, bool columnStays,
+                                               bool lineStays) {
     markRowAsDirty(cursorPosition_.line);
-    if (!columnStays) cursorPosition_.column = std::min(position.column, columnCount() - 1);
+    if (!columnStays) cursorPosition_.column = std::min(column, columnCount() - 1);
     if (!lineStays) {
-        cursorPosition_.line = std::min(position.line, rowCount() - 1);
+        cursorPosition_.line = std::min(line, rowCount() - 1);
         markRowAsDirty(cursorPosition_.line);
     }
 }

@@ -113,7 +113,7 @@ public:
                 return;
             }
         }
-        setCursorPositionMarking(position, columnStays, lineStays);
+        setCursorPositionMarking(position.line, position.column, columnStays, lineStays);
     }
     // Whether active row r continues row r - 1.
     bool isRowWrapped(uint64_t row) const;
@@ -329,8 +329,9 @@ public:
 private:
     TTLogicalScreen(std::shared_ptr<TTObject> profile, uint64_t columnCount, uint64_t rowCount);
 
-    // setCursorPosition's marking path: marks the row left, then the row reached.
-    void setCursorPositionMarking(TTDisplayPosition position, bool columnStays, bool lineStays);
+    // setCursorPosition's marking path: marks the row left, then the row reached. (The position
+    // comes as two numbers: passed on as a structure it went through memory, a stall per call.)
+    void setCursorPositionMarking(uint64_t line, uint64_t column, bool columnStays, bool lineStays);
     // Writing helpers.
     void willWriteRow(uint64_t row) {
         markRowAsDirty(row);
