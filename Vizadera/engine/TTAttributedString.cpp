@@ -209,6 +209,11 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
                                               const TTVT100Attributes& attributes, uint64_t column,
                                               bool plainText) {
     if (length == 0 || !bytes) return;
+    if (column == 0 && chars_->count == 0 && runs_->count == 0) {
+        fillEmptyRow(bytes, length, width, attributes,
+                     plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length);
+        return;
+    }
     if (column == width_) {
         // The end of the text (after any marks there): where a walk to this column would stop.
         uint64_t count = chars_->count;

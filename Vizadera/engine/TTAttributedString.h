@@ -41,7 +41,7 @@ public:
             return;
         }
         if (runCount == 1 && chars_->count == 0 && runs_->count == 0 && length != 0) {
-            fillEmptyRow(bytes, length, runs[0].attributes);
+            fillEmptyRow(bytes, length, length, runs[0].attributes, true);
             return;
         }
         writePrintableASCIIRuns(bytes, length, runs, runCount, column, atEnd);
@@ -191,17 +191,19 @@ private:
         uint64_t runStart = 0;
     };
     mutable Walk walk_;
-    // One run of printable ASCII into a row with no text (a line of output in a row just
-    // cleared): what writePrintableASCIIRuns leaves, without its general steps.
-    void fillEmptyRow(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes) {
+    // Text of one run into a row with no text and no runs (a line of output in a row just
+    // cleared): what inserting it at column 0 leaves, without the general steps. plain says the
+    // bytes are all printable ASCII.
+    void fillEmptyRow(const uint8_t* bytes, uint64_t length, uint64_t width, const TTVT100Attributes& attributes,
+                      bool plain) {
         if (runs_->capacity == 0) TTBufferEnsureCapacity(runs_.get(), 1);
         *runAt(0) = {length, attributes};
         runs_->count = 1;
         insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
         walk_ = {};
         std::memcpy(TTBufferAppendObjects(chars_.get(), length), bytes, length);
-        width_ = length;
-        plainPrefix_ += length;
+        width_ = width;
+        plainPrefix_ = plain ? plainPrefix_ + length : 0;
     }
     // Leading bytes known to be printable ASCII: below it column c is byte c, so a walk to an
     // earlier column (cursor addressing) need not start at the start of the row.
