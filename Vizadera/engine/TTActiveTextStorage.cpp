@@ -163,9 +163,10 @@ uint64_t truncatedLength(uint64_t length, const uint8_t* bytes, uint64_t columnC
                 uint16_t trails;
                 std::memcpy(&trails, bytes + end + 1, 2);
                 if ((trails & 0xC0C0) != 0x8080) break;
-                const uint8_t entry =
-                    Blocks ? TTUnicodeBlockEntry((lead3 & 0x0Fu) | ((bytes[end + 1] & 0x3Fu) << 8), Ambiguous)
-                           : 0;
+                // The key, as for the pairs: the first two bytes as a little-endian word, masked.
+                const unsigned key =
+                    (lead3 | (unsigned{bytes[end + 1]} << 8)) & TTUnicodeWidthTable::blockKeyMask;
+                const uint8_t entry = Blocks ? TTUnicodeBlockEntry(key, Ambiguous) : 0;
                 int w = entry & 3;
                 if (!(entry & 0x80)) {
                     if (!TTUnicodeIsCommonThreeByteLead(lead3)) break;
