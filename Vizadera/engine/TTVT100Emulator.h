@@ -526,7 +526,9 @@ private:
     uint32_t _pendingRunCount = 0;
     TTDisplayPosition _pendingAt;
     TTAttributeRun _pendingRuns[kPendingRuns];
-    uint8_t _pendingBuffer[kPendingBytes];
+    // With room past the end for a word copied as 16 bytes whatever its length.
+    static constexpr size_t kPendingSlack = 16;
+    uint8_t _pendingBuffer[kPendingBytes + kPendingSlack];
     // The lines scrollingPlainLines takes, kept here so that no call clears a kilobyte for them.
     TTRange _scrolledLines[kMostScrollingPlainLines];
     // Posted around every chunk; made once.

@@ -7,6 +7,7 @@
 // the end of a chunk forget it, since anything else may change the screen.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,6 +151,25 @@ inline ExtendedColor readExtendedColor(const uint8_t* bytes, size_t i, size_t le
     return {5 + k + 1, which, decimalValue4(bytes + i + 5, k)};
 }
 
+// ESC "[38;5;n" or ESC "[48;5;n" then "m" from bytes[i] on, as readExtendedColor reads what
+// follows the ESC "[" (the same result, the length without the two), with ESC, "[", the colour's
+// fixed bytes and its first digit's place tested in one 8-byte word.
+inline ExtendedColor readColourSequence(const uint8_t* bytes, size_t i, size_t length) {
+    if (i + 11 > length) return {};
+    uint64_t head;
+    std::memcpy(&head, bytes + i, 8);
+    if constexpr (std::endian::native == std::endian::big) head = __builtin_bswap64(head);
+    // Bytes 2 (the '3' or '4') and 7 (the first digit) are left out of the form.
+    constexpr uint64_t mask = 0x00FFFFFFFF00FFFFull;
+    constexpr uint64_t form = uint64_t{0x1B} | uint64_t{'['} << 8 | uint64_t{'8'} << 24 |
+                              uint64_t{';'} << 32 | uint64_t{'5'} << 40 | uint64_t{';'} << 48;
+    const auto which = static_cast<uint8_t>(head >> 16);
+    if ((head & mask) != form || static_cast<uint8_t>(which - '3') > 1) return {};
+    const unsigned k = leadingDigits4(bytes + i + 7);
+    if (k == 0 || k > 3 || bytes[i + 7 + k] != 'm') return {};
+    return {5 + k + 1, which, decimalValue4(bytes + i + 7, k)};
+}
+
 // One to three parameters of one to three digits separated by ";" from bytes[i] on: their values
 // (absent ones 0), their count and where the byte after them lies; for anything else (no
 // digits, longer numbers, a fourth parameter, the chunk's end too near): a count of 0.
@@ -178,6 +198,19 @@ inline ShortParameters readShortParameters(const uint8_t* bytes, size_t i, size_
 // there too (stopped by a control, DEL or the chunk's end; a byte from 0x80 up would go on with
 // it); i when it is not.
 inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
+#if defined(__SSE2__)
+    // Words are short: one 16-byte window holds most with the byte that ends them.
+    if (i + 16 < length) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                                   _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+        const auto stops = ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFF;
+        if (stops != 0) {
+            const size_t end = i + static_cast<size_t>(__builtin_ctz(stops));
+            return bytes[end] >= 0x80 ? i : end;
+        }
+    }
+#endif
     if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F) return i;
     const size_t end = i + TTUnicodePrintableASCIIPrefixLength(bytes + i, length - i);
     return end < length && bytes[end] >= 0x80 ? i : end;
@@ -1053,15 +1086,21 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     uint64_t foreground = _currentAttributes.ansiForegroundColor;
     uint64_t background = _currentAttributes.ansiBackgroundColor;
     size_t last = i;  // the last sequence taken
-    while (i + 1 < length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
-        const ExtendedColor sequence = readExtendedColor(bytes, i + 2, length);
+    for (;;) {
+        const ExtendedColor sequence = readColourSequence(bytes, i, length);
         if (sequence.length == 0) break;
         const size_t text = i + 2 + sequence.length;
         const size_t end = plainWordEnd(bytes, text, length);
         const uint64_t n = end - text;
         // A word that does not simply join the pending text goes the general way.
         if (n == 0 || pendingLength + n > most || runCount >= kPendingRuns) break;
-        TTCopyShort(_pendingBuffer + pendingLength, bytes + text, n);
+        // Words' lengths follow no pattern a branch could learn: a short one is copied as 16
+        // bytes when the chunk has them (the buffer has the room).
+        if (n <= 16 && text + 16 <= length) {
+            std::memcpy(_pendingBuffer + pendingLength, bytes + text, 16);
+        } else {
+            TTCopyShort(_pendingBuffer + pendingLength, bytes + text, n);
+        }
         const uint64_t colour = TTANSIColorExtendedBase + sequence.index;
         if (sequence.which == '3') {
             foreground = colour;
@@ -1080,7 +1119,7 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     }
     if (i == start) return i;
     // As the last SGR and the text after it leave them.
-    const ExtendedColor lastSequence = readExtendedColor(bytes, last + 2, length);
+    const ExtendedColor lastSequence = readColourSequence(bytes, last, length);
     _params[0] = lastSequence.which == '3' ? 38 : 48;
     _params[1] = 5;
     _params[2] = static_cast<int32_t>(lastSequence.index);

@@ -198,6 +198,9 @@ TEST(EmulatorTextRuns, ColouredWordsInOneLoopAsOneByOne) {
          "xyz\033[38;5;1mab\033[48;5;2mcd\r\033[2C\033[38;5;3mQ\033[38;5;4mR\033[38;5;5mS"},
         {"more runs than one call takes", 300, repeated("\033[38;5;9mab\033[48;5;10mc", 40)},
         {"more bytes than one call takes", 700, repeated("\033[38;5;9m0123456789abcdefghijklmnopqrs", 30)},
+        {"words of 15 to 17 bytes", 120,
+         "\033[38;5;1m0123456789abcde\033[38;5;2m0123456789abcdef\033[48;5;3m0123456789abcdefg"
+         "\033[38;5;4m0123456789abcdef\xc3\xa9\033[38;5;5mx"},
         {"up to the margin", 21, repeated("\033[38;5;3mabc", 10) + "\033[2b"},
         {"then repeated", 40, "\033[38;5;1mab\033[38;5;2mcd\033[48;5;3mef\033[3b"},
         {"wrapping at the bottom", 10, "1\r\n2\r\n3\r\n4" + repeated("\033[38;5;7mab", 8)},
