@@ -194,6 +194,14 @@ inline ShortParameters readShortParameters(const uint8_t* bytes, size_t i, size_
     return out;
 }
 
+// Whether a CUP that shortControlSequence reads begins at bytes[i] (what cursorWords takes first;
+// after coloured words mostly an SGR comes, which this tells apart without the call).
+inline bool startsCursorPosition(const uint8_t* bytes, size_t i, size_t length) {
+    if (i + 2 >= length || bytes[i] != 0x1B || bytes[i + 1] != '[') return false;
+    const ShortParameters parameters = readShortParameters(bytes, i + 2, length);
+    return parameters.count != 0 && bytes[parameters.end] == 'H';
+}
+
 // Where printable ASCII from bytes[i] on ends, when it is a word the ground state's run would end
 // there too (stopped by a control, DEL or the chunk's end; a byte from 0x80 up would go on with
 // it); i when it is not.
@@ -320,7 +328,8 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
                     i = printGroundRun(bytes, i, length);
                     // Text pending now went in through addPendingText.
                     if (_pendingRunCount != 0) i = colouredWords(bytes, i, length, prefetched);
-                    if (_pendingRunCount != 0) i = cursorWords(bytes, i, length, prefetched);
+                    if (_pendingRunCount != 0 && startsCursorPosition(bytes, i, length))
+                        i = cursorWords(bytes, i, length, prefetched);
                 }
                 // Coloured output goes SGR, text, SGR, text: the next ESC [ in the ground state
                 // is taken here, as the next turn of the loop would take it.
