@@ -1248,7 +1248,6 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
         // A word that reaches the last column goes the general way.
         if (place.column + n >= columns) break;
         _screen->overwritePrintableASCIIRuns(pendingBytes, pendingLength, _pendingRuns, runCount, pendingAt);
-        _screen->setCursorPosition(place);
         _pendingRuns[0] = {n, _currentAttributes};
         runCount = 1;
         pendingBytes = bytes + text;
@@ -1259,6 +1258,10 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
         prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
     }
     if (i == start) return i;
+    // The screen's cursor goes to the last place only: each place before it has its word written
+    // there, which marks its row as the cursor's move to it would, and nothing reads the cursor
+    // in between.
+    _screen->setCursorPosition(pendingAt);
     // As the last CUP and the text after it leave them.
     const ShortParameters lastSequence = readShortParameters(bytes, last + 2, length);
     _params[0] = lastSequence.values[0];

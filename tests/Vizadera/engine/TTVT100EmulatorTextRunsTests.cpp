@@ -27,7 +27,10 @@ struct Screen {
     Screen(uint64_t rows, uint64_t columns)
         : profile(TTBuiltinProfile::sharedBuiltinProfile()),
           logical(TTLogicalScreen::create(profile, columns, rows)),
-          emulator(&controller, std::make_shared<TTLogicalScreenEmulatorScreen>(logical), profile) {}
+          emulator(&controller, std::make_shared<TTLogicalScreenEmulatorScreen>(logical), profile) {
+        // As after a redraw, so that the rows the bytes touch show.
+        logical->clearDirtyLines();
+    }
 
     void feed(const std::string& bytes) {
         std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
@@ -95,6 +98,10 @@ struct Screen {
         }
         out +=
             "cursor " + std::to_string(logical->cursorLine()) + " " + std::to_string(logical->cursorColumn());
+        // The rows a redraw would take up.
+        out += "\ndirty";
+        for (const TTRange& range : logical->dirtyLines().ranges())
+            out += " " + std::to_string(range.location) + "+" + std::to_string(range.length);
         return out;
     }
 
@@ -224,6 +231,7 @@ TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
         {"words about the screen", 40,
          "\033[2;3Hab\033[5;10Hcd\033[1;1Hef\033[3Hgh\033[4;37Hxy\033[4;39Hzz\033[1mX\033[2;39Hyy\033[1;1Ha"},
         {"over a row of text", 40, "0123456789abcdefghij\033[1;3Hxy\033[1;8Hzz\033[1;19Hq"},
+        {"rows reached by one word each", 40, "\033[2;3Hab\033[5;10Hcd\033[4;4Hef\033[1;1Hgh"},
         {"rows and columns past the screen", 40,
          "\033[1;1Ha\033[99;5Hab\033[7;99Hcd\033[1000;2Hef\033[3;3Hgh"},
         {"zero, missing and extra parameters", 40,
