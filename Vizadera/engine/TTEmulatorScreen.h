@@ -83,6 +83,18 @@ public:
             overwritePrintableASCIIRuns(bytes + lines[k].location, lines[k].length, &run, 1, {row + k, 0});
         }
     }
+    // How many bytes of the text from its start take at most `columns` columns, and their width,
+    // as writing it measures it (a mark with the character before it).
+    virtual uint64_t fittingTextLength(const uint8_t* bytes, uint64_t length, uint64_t columns,
+                                       uint64_t* width) const;
+    // Lines of text as overwritePlainLines takes them, each with the width fittingTextLength gave
+    // it (all of it fits before the last column): as overwriteUTF8Characters of each line.
+    virtual void overwriteMeasuredLines(const uint8_t* bytes, const TTRange* lines, const uint64_t* widths,
+                                        uint64_t count, const TTVT100Attributes& attributes, uint64_t row) {
+        (void)widths;
+        for (uint64_t k = 0; k < count; ++k)
+            overwriteUTF8Characters(bytes + lines[k].location, lines[k].length, attributes, {row + k, 0});
+    }
     virtual void eraseUTF8Characters(uint64_t count, const TTVT100Attributes& attributes,
                                      TTDisplayPosition position) = 0;
     virtual void deleteUTF8Characters(uint64_t count, TTDisplayPosition position,

@@ -167,16 +167,20 @@ public:
     // overwritePrintableASCIIRuns of each as one run.
     void overwritePlainLines(const uint8_t* bytes, const TTRange* lines, uint64_t count,
                              const TTVT100Attributes& attributes, uint64_t row) {
-        if (row >= rowCount()) return;
-        count = std::min(count, rowCount() - row);
-        // The first row's cut of the offset cache is the lowest any of them would make.
-        willWriteRow(row);
-        markLinesInRangeAsDirty({scrollbackLineCount() + row, count});
-        for (uint64_t k = 0; k < count; ++k) {
+        writeLinesFromRow(row, count, [&](uint64_t k) {
             const TTAttributeRun run{lines[k].length, attributes};
             activeStorage_->overwritePrintableASCIIRuns(bytes + lines[k].location, lines[k].length, &run, 1,
                                                         {row + k, 0});
-        }
+        });
+    }
+    // Lines of text from the first column, each ending before the last with the width given: as
+    // overwriteUTF8Characters of each, without measuring them again.
+    void overwriteMeasuredLines(const uint8_t* bytes, const TTRange* lines, const uint64_t* widths,
+                                uint64_t count, const TTVT100Attributes& attributes, uint64_t row) {
+        writeLinesFromRow(row, count, [&](uint64_t k) {
+            activeStorage_->overwriteMeasuredText(bytes + lines[k].location, lines[k].length, widths[k],
+                                                  attributes, {row + k, 0});
+        });
     }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes, TTDisplayPosition position);
@@ -333,6 +337,16 @@ private:
     // comes as two numbers: passed on as a structure it went through memory, a stall per call.)
     void setCursorPositionMarking(uint64_t line, uint64_t column, bool columnStays, bool lineStays);
     // Writing helpers.
+    // Line k of count written into row + k by writeLine(k), the rows marked at once. The first
+    // row's cut of the offset cache is the lowest any of them would make.
+    template <typename WriteLine>
+    void writeLinesFromRow(uint64_t row, uint64_t count, WriteLine&& writeLine) {
+        if (row >= rowCount()) return;
+        count = std::min(count, rowCount() - row);
+        willWriteRow(row);
+        markLinesInRangeAsDirty({scrollbackLineCount() + row, count});
+        for (uint64_t k = 0; k < count; ++k) writeLine(k);
+    }
     void willWriteRow(uint64_t row) {
         markRowAsDirty(row);
         // Text that wraps at the bottom of a scroll region scrolls the region, which may begin

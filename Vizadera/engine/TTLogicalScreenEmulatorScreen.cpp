@@ -1,5 +1,7 @@
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 
+#include "Vizadera/engine/TTActiveTextStorage.h"
+
 #include "Vizadera/engine/TTLogicalScreen.h"
 
 namespace {
@@ -42,6 +44,11 @@ void TTLogicalScreenEmulatorScreen::setRowCountColumnCount(uint64_t rows, uint64
 }
 int TTLogicalScreenEmulatorScreen::logicalWidthForCharacter(char32_t character) const {
     return s_->logicalWidthForCharacter(character);
+}
+
+uint64_t TTLogicalScreenEmulatorScreen::fittingTextLength(const uint8_t* bytes, uint64_t length,
+                                                          uint64_t columns, uint64_t* width) const {
+    return s_->activeStorage()->truncateLength(length, bytes, columns, width);
 }
 
 bool TTLogicalScreenEmulatorScreen::isCursorRowWrapped() const { return s_->isCursorRowWrapped(); }

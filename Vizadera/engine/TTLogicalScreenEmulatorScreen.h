@@ -59,6 +59,12 @@ public:
                              const TTVT100Attributes& attributes, uint64_t row) override {
         s_->overwritePlainLines(bytes, lines, count, attributes, row);
     }
+    uint64_t fittingTextLength(const uint8_t* bytes, uint64_t length, uint64_t columns,
+                               uint64_t* width) const override;
+    void overwriteMeasuredLines(const uint8_t* bytes, const TTRange* lines, const uint64_t* widths,
+                                uint64_t count, const TTVT100Attributes& attributes, uint64_t row) override {
+        s_->overwriteMeasuredLines(bytes, lines, widths, count, attributes, row);
+    }
     TTDisplayPosition insertUTF8Characters(const uint8_t* bytes, uint64_t length,
                                            const TTVT100Attributes& attributes,
                                            TTDisplayPosition position) override;

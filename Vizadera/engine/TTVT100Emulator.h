@@ -224,6 +224,9 @@ private:
     // ASCII that joins it, taken one after the other with the decoder's state held in locals and
     // stored once, as the steps one by one would leave it; returns where the first sequence it
     // does not take begins (i when none).
+    // Whether a line of text that is not all ASCII, at column 0, ends before the last column as
+    // written (and its width); out of line, to keep the plain lines' loop tight.
+    [[gnu::noinline]] bool measuresBeforeLastColumn(const uint8_t* text, size_t length, uint64_t& width);
     size_t colouredWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     // Likewise for cursor positionings (CUP of short parameters) each followed by printable ASCII
     // that ends before the last column: each word goes to the screen when the next positioning
@@ -531,6 +534,7 @@ private:
     uint8_t _pendingBuffer[kPendingBytes + kPendingSlack];
     // The lines scrollingPlainLines takes, kept here so that no call clears a kilobyte for them.
     TTRange _scrolledLines[kMostScrollingPlainLines];
+    uint64_t _scrolledWidths[kMostScrollingPlainLines];
     // Posted around every chunk; made once.
     const TTNotification _willDecodeData{TTEmulatorWillDecodeData, this, {}};
     const TTNotification _didDecodeData{TTEmulatorDidDecodeData, this, {}};

@@ -1148,7 +1148,7 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
     // After CR nothing is pending and the flags the LF clears are clear.
     while (i < length && bytes[i] == '\n' && _stateTable == ground) {
         // (Text after the LF first: most lines that are not plain begin with a sequence.)
-        if (i + 1 < length && bytes[i + 1] >= 0x20 && bytes[i + 1] < 0x7F) {
+        if (i + 1 < length && bytes[i + 1] >= 0x20 && bytes[i + 1] != 0x7F) {
             if (const size_t end = scrollingPlainLines(bytes, i, length, prefetched); end != i) {
                 i = end;
                 continue;
@@ -1184,6 +1184,16 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
     return i;
 }
 
+bool TTVT100Emulator::measuresBeforeLastColumn(const uint8_t* text, size_t length, uint64_t& width) {
+    // Other text as printGroundRun writes it: a line that begins with a mark (which the line
+    // would drop) or reaches the last column goes the general way.
+    if (!screenAutoWrap()) return false;
+    uint64_t next = 0;
+    if (text[0] >= 0x80 && _screen->logicalWidthForCharacter(TTUnicodeNextUTF8(text, length, next)) == 0)
+        return false;
+    return _screen->fittingTextLength(text, length, _columnCount - 1, &width) == length;
+}
+
 size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length,
                                             size_t& prefetched) {
     // What plainLines checks for each line holds for all of them: LF and CR leave the column at
@@ -1197,23 +1207,39 @@ size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size
         _knownCursor.line + 1 != _scrollRange.location + _scrollRange.length - 1)
         return i;
     TTRange* const lines = _scrolledLines;
+    uint64_t* const widths = _scrolledWidths;
     const size_t most = std::min<size_t>(kMostScrollingPlainLines, _scrollRange.length);
     size_t count = 0;
     size_t j = i;
+    bool measured = false;  // some line is not all ASCII
     while (count < most && j < length && bytes[j] == '\n') {
         const size_t start = j + 1;
-        if (start >= length || bytes[start] < 0x20 || bytes[start] >= 0x7F) break;
+        if (start >= length || bytes[start] < 0x20 || bytes[start] == 0x7F) break;
         bool ascii;
-        const size_t end = groundRunEnd(bytes, start + 1, length, ascii);
-        if (!ascii || end >= length || bytes[end] != '\r' || !endsBeforeLastColumn(0, end - start)) break;
-        lines[count++] = {start, end - start};
+        const size_t end = groundRunEnd(bytes, start, length, ascii);
+        const uint64_t n = end - start;
+        if (end >= length || bytes[end] != '\r') break;
+        uint64_t width = n;
+        if (ascii) {
+            if (!endsBeforeLastColumn(0, n)) break;
+        } else {
+            if (!measuresBeforeLastColumn(bytes + start, n, width)) break;
+            measured = true;
+        }
+        lines[count] = {start, n};
+        widths[count] = width;
+        ++count;
         j = end + 1;
         prefetchAhead(bytes, j, length, kPrefetchDistance, prefetched);
     }
     if (count < 2) return i;
     shiftRegionRows({_scrollRange.location - 1, _scrollRange.length}, 0, count);
     const uint64_t firstRow = _knownCursor.line + 1 - count;
-    _screen->overwritePlainLines(bytes, lines, count, _currentAttributes, firstRow);
+    if (measured) {
+        _screen->overwriteMeasuredLines(bytes, lines, widths, count, _currentAttributes, firstRow);
+    } else {
+        _screen->overwritePlainLines(bytes, lines, count, _currentAttributes, firstRow);
+    }
     rememberLastCharacterOfChunk(bytes + lines[count - 1].location, lines[count - 1].length);
     _isCursorInMargin = _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
     _state = 12;

@@ -281,6 +281,11 @@ TEST(EmulatorTextRuns, PlainLinesInOneLoopAsAcrossChunks) {
              "bc\r\n0123456789a\r\nde\r\nfg\r\nhi\r\n0123456789\r\njk\r\n0123456789abc\r\nlm"},
         {"on a coloured background", 20,
          repeated("x\r\n", 5) + "\033[44m" + repeated("ab\r\n", 4) + "\033[0m" + repeated("cd\r\n", 3)},
+        {"with other text than ASCII among them", 10,
+         repeated("x\r\n", 5) +
+             "\xe4\xb8\xad\xe6\x96\x87\r\nab\r\ne\xcc\x81\xf0\x9f\x98\x80\r\n\xcc\x81mark first\r\n"
+             "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\r\n\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xadx\r\n"
+             "\xc3\xa9t\xc3\xa9\r\n\xff\xfe bad\r\n\xc2\xa7\r\ncd\r\n"},
     };
     expectWholeAsSplit(cases, &Screen::feedSplitAfterReturns);
 }
