@@ -85,6 +85,11 @@ public:
                                            TTDisplayPosition p) override {
         return overwriteUTF8Characters(b, length, a, p);
     }
+    uint64_t fittingTextLength(const uint8_t*, uint64_t length, uint64_t columns, uint64_t* width) const override {
+        const uint64_t fit = std::min(length, columns);
+        if (width) *width = fit;
+        return fit;
+    }
     void eraseUTF8Characters(uint64_t, const TTVT100Attributes&, TTDisplayPosition) override {}
     void deleteUTF8Characters(uint64_t, TTDisplayPosition, uint64_t) override {}
     void deleteUTF8CharactersInLineRange(TTRange, uint64_t) override {}
