@@ -235,11 +235,12 @@ private:
     // Right after a CR in the ground state: plain lines, LF, printable ASCII and CR, one after
     // the other, as the loop's turns would take them; returns where it stops (i when no LF).
     size_t plainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
-    // At an LF with the cursor at the bottom of the scroll region: two or more plain lines (LF,
-    // printable ASCII that ends before the last column, CR) that fit in the region, with one
-    // scroll of the region for all of them instead of one each, then each line written into its
-    // row; returns where they end (i when it takes none).
-    size_t scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
+    // At an LF with the cursor at the bottom of the scroll region: two or more lines (LF, text
+    // that ends before the last column, CR) that fit in the region, with one scroll of the region
+    // for all of them instead of one each, then each line written into its row; returns where
+    // they end (i when it takes none). Text that is not all ASCII is measured by the screen first
+    // and must not begin with a mark.
+    size_t scrollingLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     static constexpr size_t kMostScrollingPlainLines = 64;
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.
@@ -532,7 +533,8 @@ private:
     // With room past the end for a word copied as 16 bytes whatever its length.
     static constexpr size_t kPendingSlack = 16;
     uint8_t _pendingBuffer[kPendingBytes + kPendingSlack];
-    // The lines scrollingPlainLines takes, kept here so that no call clears a kilobyte for them.
+    // The lines scrollingLines takes and their widths, kept here so that no call clears a
+    // kilobyte for them.
     TTRange _scrolledLines[kMostScrollingPlainLines];
     uint64_t _scrolledWidths[kMostScrollingPlainLines];
     // Posted around every chunk; made once.

@@ -1149,7 +1149,7 @@ size_t TTVT100Emulator::plainLines(const uint8_t* bytes, size_t i, size_t length
     while (i < length && bytes[i] == '\n' && _stateTable == ground) {
         // (Text after the LF first: most lines that are not plain begin with a sequence.)
         if (i + 1 < length && bytes[i + 1] >= 0x20 && bytes[i + 1] != 0x7F) {
-            if (const size_t end = scrollingPlainLines(bytes, i, length, prefetched); end != i) {
+            if (const size_t end = scrollingLines(bytes, i, length, prefetched); end != i) {
                 i = end;
                 continue;
             }
@@ -1194,10 +1194,11 @@ bool TTVT100Emulator::measuresBeforeLastColumn(const uint8_t* text, size_t lengt
     return _screen->fittingTextLength(text, length, _columnCount - 1, &width) == length;
 }
 
-size_t TTVT100Emulator::scrollingPlainLines(const uint8_t* bytes, size_t i, size_t length,
+size_t TTVT100Emulator::scrollingLines(const uint8_t* bytes, size_t i, size_t length,
                                             size_t& prefetched) {
     // What plainLines checks for each line holds for all of them: LF and CR leave the column at
-    // 0, the attributes, modes and character sets as they are and the cursor at the bottom. With
+    // 0, the attributes, modes and character sets as they are and the cursor at the bottom, and
+    // no line reaches the last column (the others' width measured as the screen writes them). With
     // no more lines than the region has rows, each line's text is in a row when the last line
     // feed has been made, and the rows that leave the region are the ones that were there
     // before: scrolling once by the count of lines, then writing each line into its row, leaves
