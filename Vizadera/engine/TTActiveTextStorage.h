@@ -79,8 +79,10 @@ public:
     // Text that truncateLength found to fit from the position on, with the width it gave.
     void overwriteMeasuredText(const uint8_t* bytes, uint64_t length, uint64_t width,
                                const TTVT100Attributes& attributes, TTDisplayPosition position) {
-        if (position.line < rowCount() && position.column < columnCount_ && width <= columnCount_ - position.column)
-            rows_[position.line]->overwriteUTF8Characters(bytes, length, width, attributes, position.column, false);
+        if (position.line < rowCount() && position.column < columnCount_ &&
+            width <= columnCount_ - position.column)
+            rows_[position.line]->overwriteUTF8Characters(bytes, length, width, attributes, position.column,
+                                                          false);
     }
 
     void deleteUTF8Characters(uint64_t count, TTDisplayPosition position, uint64_t ansiBackgroundColor);

@@ -1,7 +1,6 @@
 #include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 
 #include "Vizadera/engine/TTActiveTextStorage.h"
-
 #include "Vizadera/engine/TTLogicalScreen.h"
 
 namespace {

@@ -241,7 +241,7 @@ private:
     // they end (i when it takes none). Text that is not all ASCII is measured by the screen first
     // and must not begin with a mark.
     size_t scrollingLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
-    static constexpr size_t kMostScrollingPlainLines = 64;
+    static constexpr size_t kMostScrollingLines = 64;
     // SGR ("m") or CUP ("H"), the finals the decoder carries out at once, with the parameters
     // collected.
     void renditionOrCursorPosition(uint8_t final);
@@ -535,8 +535,8 @@ private:
     uint8_t _pendingBuffer[kPendingBytes + kPendingSlack];
     // The lines scrollingLines takes and their widths, kept here so that no call clears a
     // kilobyte for them.
-    TTRange _scrolledLines[kMostScrollingPlainLines];
-    uint64_t _scrolledWidths[kMostScrollingPlainLines];
+    TTRange _scrolledLines[kMostScrollingLines];
+    uint64_t _scrolledWidths[kMostScrollingLines];
     // Posted around every chunk; made once.
     const TTNotification _willDecodeData{TTEmulatorWillDecodeData, this, {}};
     const TTNotification _didDecodeData{TTEmulatorDidDecodeData, this, {}};

@@ -210,8 +210,8 @@ inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
     // Words are short: one 16-byte window holds most with the byte that ends them.
     if (i + 16 < length) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
-                                                   _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+        const __m128i printable =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
         const auto stops = ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFF;
         if (stops != 0) {
             const size_t end = i + static_cast<size_t>(__builtin_ctz(stops));
@@ -1194,8 +1194,7 @@ bool TTVT100Emulator::measuresBeforeLastColumn(const uint8_t* text, size_t lengt
     return _screen->fittingTextLength(text, length, _columnCount - 1, &width) == length;
 }
 
-size_t TTVT100Emulator::scrollingLines(const uint8_t* bytes, size_t i, size_t length,
-                                            size_t& prefetched) {
+size_t TTVT100Emulator::scrollingLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched) {
     // What plainLines checks for each line holds for all of them: LF and CR leave the column at
     // 0, the attributes, modes and character sets as they are and the cursor at the bottom, and
     // no line reaches the last column (the others' width measured as the screen writes them). With
@@ -1209,7 +1208,7 @@ size_t TTVT100Emulator::scrollingLines(const uint8_t* bytes, size_t i, size_t le
         return i;
     TTRange* const lines = _scrolledLines;
     uint64_t* const widths = _scrolledWidths;
-    const size_t most = std::min<size_t>(kMostScrollingPlainLines, _scrollRange.length);
+    const size_t most = std::min<size_t>(kMostScrollingLines, _scrollRange.length);
     size_t count = 0;
     size_t j = i;
     bool measured = false;  // some line is not all ASCII

@@ -85,7 +85,8 @@ public:
                                            TTDisplayPosition p) override {
         return overwriteUTF8Characters(b, length, a, p);
     }
-    uint64_t fittingTextLength(const uint8_t*, uint64_t length, uint64_t columns, uint64_t* width) const override {
+    uint64_t fittingTextLength(const uint8_t*, uint64_t length, uint64_t columns,
+                               uint64_t* width) const override {
         const uint64_t fit = std::min(length, columns);
         if (width) *width = fit;
         return fit;
