@@ -855,14 +855,8 @@ TTDisplayPosition TTVT100Emulator::writeWithoutWrapping(const uint8_t* bytes, si
     // still show.
     const uint64_t columns = _screen->columnCount();
     auto widthOf = [this](char32_t c) { return _screen->logicalWidthForCharacter(c); };
-    uint64_t column = at.column;
-    uint64_t offset = 0;
-    while (offset < length) {
-        const TTTextCell cell = TTUnicodeNextCellUTF8(bytes, length, offset, widthOf);
-        if (column + static_cast<uint64_t>(cell.width) > columns) break;
-        column += static_cast<uint64_t>(cell.width);
-        offset = cell.end;
-    }
+    uint64_t offset =
+        _screen->fittingTextLength(bytes, length, at.column < columns ? columns - at.column : 0, nullptr);
     TTDisplayPosition end = at;
     if (offset > 0) {
         end = _modes.insertMode ? _screen->insertUTF8Characters(bytes, offset, _currentAttributes, at)
