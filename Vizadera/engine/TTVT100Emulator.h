@@ -218,7 +218,8 @@ private:
     // it, the caller returning to the ground table); returns the bytes it took, 0 (nothing done)
     // for anything else.
     size_t shortControlSequence(const uint8_t* bytes, size_t i, size_t length);
-    // The same for the commonest of them, a 256-colour SGR (38;5;n or 48;5;n), taken first.
+    // The same for the commonest of them, a 256-colour SGR (38;5;n or 48;5;n), taken first; i is
+    // the ESC's place here, and the bytes taken are those after the ESC "[".
     size_t extendedColorRendition(const uint8_t* bytes, size_t i, size_t length);
     // Right after text went into the pending text: 256-colour SGRs each followed by printable
     // ASCII that joins it, taken one after the other with the decoder's state held in locals and

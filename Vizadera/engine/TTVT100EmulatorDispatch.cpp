@@ -131,29 +131,15 @@ inline uint32_t decimalValue4(const uint8_t* digits, unsigned k) {
     return v & 0xFFFF;
 }
 
-// "38;5;n" or "48;5;n" (n of one to three digits) then "m" from bytes[i] on: its length (0 for
-// anything else, and when fewer than nine bytes remain), which colour ('3' or '4') and n.
+// ESC "[38;5;n" or ESC "[48;5;n" (n of one to three digits) then "m" from bytes[i] on: its length
+// after the ESC "[" (0 for anything else, and when fewer than eleven bytes remain), which colour
+// ('3' or '4') and n. ESC, "[", the colour's fixed bytes and its first digit's place are tested in
+// one 8-byte word.
 struct ExtendedColor {
     size_t length = 0;
     uint8_t which = 0;
     uint32_t index = 0;
 };
-inline ExtendedColor readExtendedColor(const uint8_t* bytes, size_t i, size_t length) {
-    if (i + 9 > length) return {};
-    uint64_t head;
-    std::memcpy(&head, bytes + i, 8);
-    constexpr uint64_t tail =
-        uint64_t{'8'} << 8 | uint64_t{';'} << 16 | uint64_t{'5'} << 24 | uint64_t{';'} << 32;
-    const uint8_t which = bytes[i];
-    if ((head & 0xFFFFFFFF00ull) != tail || (which != '3' && which != '4')) return {};
-    const unsigned k = leadingDigits4(bytes + i + 5);
-    if (k == 0 || k > 3 || bytes[i + 5 + k] != 'm') return {};
-    return {5 + k + 1, which, decimalValue4(bytes + i + 5, k)};
-}
-
-// ESC "[38;5;n" or ESC "[48;5;n" then "m" from bytes[i] on, as readExtendedColor reads what
-// follows the ESC "[" (the same result, the length without the two), with ESC, "[", the colour's
-// fixed bytes and its first digit's place tested in one 8-byte word.
 inline ExtendedColor readColourSequence(const uint8_t* bytes, size_t i, size_t length) {
     if (i + 11 > length) return {};
     uint64_t head;
@@ -306,7 +292,7 @@ void TTVT100Emulator::decodeData(std::span<const uint8_t> data) {
             for (;;) {
                 _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
                 bool carriedOut = false;
-                size_t n = extendedColorRendition(bytes, i + 2, length);
+                size_t n = extendedColorRendition(bytes, i, length);
                 if (n == 0) n = shortControlSequence(bytes, i + 2, length);
                 if (n != 0) {
                     i += 2 + n;
@@ -1055,9 +1041,9 @@ void TTVT100Emulator::clearParameters() {
 
 [[gnu::always_inline]] inline size_t TTVT100Emulator::extendedColorRendition(const uint8_t* bytes, size_t i,
                                                                              size_t length) {
-    // "38;5;n" or "48;5;n" with n of one to three digits, then "m": what collecting the
+    // ESC "[38;5;n" or ESC "[48;5;n" with n of one to three digits, then "m": what collecting the
     // parameters and SGR would do, with the same parameters and state left behind.
-    const ExtendedColor colour = readExtendedColor(bytes, i, length);
+    const ExtendedColor colour = readColourSequence(bytes, i, length);
     if (colour.length == 0) return 0;
     _params[0] = colour.which == '3' ? 38 : 48;
     _params[1] = 5;
