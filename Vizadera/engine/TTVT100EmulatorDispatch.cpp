@@ -191,6 +191,12 @@ inline bool startsCursorPosition(const uint8_t* bytes, size_t i, size_t length) 
 // Where printable ASCII from bytes[i] on ends, when it is a word the ground state's run would end
 // there too (stopped by a control, DEL or the chunk's end; a byte from 0x80 up would go on with
 // it); i when it is not.
+[[gnu::noinline]] size_t plainWordEndSlowly(const uint8_t* bytes, size_t i, size_t length) {
+    if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F) return i;
+    const size_t end = i + TTUnicodePrintableASCIIPrefixLength(bytes + i, length - i);
+    return end < length && bytes[end] >= 0x80 ? i : end;
+}
+
 inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
 #if defined(__SSE2__)
     // Words are short: one 16-byte window holds most with the byte that ends them.
@@ -205,9 +211,8 @@ inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
         }
     }
 #endif
-    if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F) return i;
-    const size_t end = i + TTUnicodePrintableASCIIPrefixLength(bytes + i, length - i);
-    return end < length && bytes[end] >= 0x80 ? i : end;
+    // (Out of line: the words' loops keep their values in registers.)
+    return plainWordEndSlowly(bytes, i, length);
 }
 
 // Asks for the chunk's cache lines up to `distance` bytes past i that are not asked for yet.
@@ -1059,21 +1064,23 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     // What addPendingText checked for the text just added holds for every word here: SGR changes
     // neither the modes, the character sets, the cursor's row nor the screen. The cursor is
     // where the pending text ends, so the text may grow while it ends before the last column.
-    const size_t start = i;
     const uint64_t most = std::min<uint64_t>(kPendingBytes, _columnCount - 1 - _pendingAt.column);
     uint64_t pendingLength = _pendingLength;
-    uint32_t runCount = _pendingRunCount;
     if (_pendingBytes != _pendingBuffer) {
         TTCopyShort(_pendingBuffer, _pendingBytes, pendingLength);
         _pendingBytes = _pendingBuffer;
     }
     // Only the colours change from word to word. A run is stored as its four words, the
     // attributes' bit-field word kept in a register (copying the structure goes through memory).
+    // The loop keeps as few values as it can, so that they stay in registers.
     static_assert(sizeof(TTAttributeRun) == 4 * sizeof(uint64_t));
     uint64_t flags;
     std::memcpy(&flags, &_currentAttributes, sizeof flags);
     uint64_t foreground = _currentAttributes.ansiForegroundColor;
     uint64_t background = _currentAttributes.ansiBackgroundColor;
+    TTAttributeRun* const firstRecord = _pendingRuns + _pendingRunCount;
+    TTAttributeRun* record = firstRecord;
+    size_t ahead = prefetched;
     size_t last = i;  // the last sequence taken
     for (;;) {
         const ExtendedColor sequence = readColourSequence(bytes, i, length);
@@ -1082,13 +1089,13 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
         const size_t end = plainWordEnd(bytes, text, length);
         const uint64_t n = end - text;
         // A word that does not simply join the pending text goes the general way.
-        if (n == 0 || pendingLength + n > most || runCount >= kPendingRuns) break;
+        if (n == 0 || pendingLength + n > most || record == _pendingRuns + kPendingRuns) break;
         // Words' lengths follow no pattern a branch could learn: a short one is copied as 16
         // bytes when the chunk has them (the buffer has the room).
         if (n <= 16 && text + 16 <= length) {
             std::memcpy(_pendingBuffer + pendingLength, bytes + text, 16);
         } else {
-            TTCopyShort(_pendingBuffer + pendingLength, bytes + text, n);
+            std::memcpy(_pendingBuffer + pendingLength, bytes + text, n);
         }
         const uint64_t colour = TTANSIColorExtendedBase + sequence.index;
         if (sequence.which == '3') {
@@ -1096,17 +1103,18 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
         } else {
             background = colour;
         }
-        auto* record = reinterpret_cast<unsigned char*>(&_pendingRuns[runCount++]);
-        std::memcpy(record, &n, 8);
-        std::memcpy(record + 8, &flags, 8);
-        std::memcpy(record + 16, &foreground, 8);
-        std::memcpy(record + 24, &background, 8);
+        auto* fields = reinterpret_cast<unsigned char*>(record++);
+        std::memcpy(fields, &n, 8);
+        std::memcpy(fields + 8, &flags, 8);
+        std::memcpy(fields + 16, &foreground, 8);
+        std::memcpy(fields + 24, &background, 8);
         pendingLength += n;
         last = i;
         i = end;
-        prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
+        prefetchAhead(bytes, i, length, kPrefetchDistance, ahead);
     }
-    if (i == start) return i;
+    prefetched = ahead;
+    if (record == firstRecord) return i;
     // As the last SGR and the text after it leave them.
     const ExtendedColor lastSequence = readColourSequence(bytes, last, length);
     _params[0] = lastSequence.which == '3' ? 38 : 48;
@@ -1118,7 +1126,7 @@ size_t TTVT100Emulator::colouredWords(const uint8_t* bytes, size_t i, size_t len
     _state = TTActionPrint;
     _knownCursor.column += pendingLength - _pendingLength;
     _pendingLength = pendingLength;
-    _pendingRunCount = runCount;
+    _pendingRunCount = static_cast<uint32_t>(record - _pendingRuns);
     rememberLastASCIICharacter(bytes, i, false);
     return i;
 }
