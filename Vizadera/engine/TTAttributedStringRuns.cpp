@@ -27,17 +27,30 @@ void TTAttributedString::writePrintableASCIIRuns(const uint8_t* bytes, uint64_t 
     // last insertion began follows from them.
     uint64_t lastLength = 0;
     bool lastMerged = false;
-    for (uint64_t i = 0; i < runCount; ++i) {
-        const uint64_t n = runs[i].length;
-        if (n == 0) continue;
-        lastLength = n;
-        lastMerged = used > 0 && TTAttributesMerge(first[used - 1].attributes, runs[i].attributes);
-        if (lastMerged) {
-            first[used - 1].length += n;
+    if (runCount > 1 && TTAttributeRunsApart(runs, runCount)) {
+        // Only the first can merge, into the row's last run; the others are copied at once.
+        if (used > 0 && TTAttributesMerge(first[used - 1].attributes, runs[0].attributes)) {
+            first[used - 1].length += runs[0].length;
         } else {
-            first[used++] = {n, runs[i].attributes};
+            first[used++] = runs[0];
         }
-        count += n;
+        std::memcpy(first + used, runs + 1, (runCount - 1) * sizeof *runs);
+        used += runCount - 1;
+        lastLength = runs[runCount - 1].length;
+        count += length;  // the runs cover the bytes
+    } else {
+        for (uint64_t i = 0; i < runCount; ++i) {
+            const uint64_t n = runs[i].length;
+            if (n == 0) continue;
+            lastLength = n;
+            lastMerged = used > 0 && TTAttributesMerge(first[used - 1].attributes, runs[i].attributes);
+            if (lastMerged) {
+                first[used - 1].length += n;
+            } else {
+                first[used++] = {n, runs[i].attributes};
+            }
+            count += n;
+        }
     }
     if (lastLength == 0) return;
     column += count - chars_->count;

@@ -123,17 +123,8 @@ void TTMultiLineBuffer::appendRuns(const TTAttributeRun* runs, uint64_t runCount
         *last = {n, attributes};
         std::copy(std::begin(words), std::end(words), lastWords);
     };
-    // A row's runs seldom merge with each other. When none is empty and no two neighbours would
-    // merge, only the first can join the block's last run, and the others are copied at once.
-    bool apart = runCount > 1 && runs[0].length > 0;
-    for (uint64_t i = 1; apart && i < runCount; ++i) {
-        uint64_t before[3];
-        uint64_t words[3];
-        attributeWords(runs[i - 1].attributes, before);
-        attributeWords(runs[i].attributes, words);
-        apart = runs[i].length > 0 && (!sameWords(before, words) || runs[i].attributes.tab);
-    }
-    if (apart) {
+    // Only the first of runs apart can join the block's last run; the others are copied at once.
+    if (runCount > 1 && TTAttributeRunsApart(runs, runCount)) {
         append(runs[0].length, runs[0].attributes);
         std::memcpy(base + count, runs + 1, (runCount - 1) * sizeof *runs);
         count += runCount - 1;

@@ -65,6 +65,18 @@ inline bool TTAttributesMerge(const TTVT100Attributes& a, const TTVT100Attribute
     return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0 && !a.tab;
 }
 
+// Whether none of the runs is empty and no two neighbours merge: appended one by one they then
+// stay as they are, and only the first may merge into the run before them. (A row's runs
+// seldom merge: it is cheaper to ask than to merge them one by one.)
+inline bool TTAttributeRunsApart(const TTAttributeRun* runs, uint64_t count) {
+    if (count == 0 || runs[0].length == 0) return false;
+    for (uint64_t i = 1; i < count; ++i) {
+        if (runs[i].length == 0 || TTAttributesMerge(runs[i - 1].attributes, runs[i].attributes))
+            return false;
+    }
+    return true;
+}
+
 // Appends a run of the given length to a run buffer, merging it into the last run when the rule
 // allows. A zero length appends nothing.
 void TTAttributeRunAppend(TTBuffer* runs, uint64_t length, const TTVT100Attributes& attributes);

@@ -141,6 +141,8 @@ TEST(EmulatorTextRuns, OneCallGivesTheScreenOfOneCallPerRun) {
         {"then written over near the end", 40,
          "\033[31mab\033[31mcd\033[0m\033[31mef\033[D\033[32mX\033[D\033[D\033[33mY\033[4D\033[34mZ"},
         {"cursor moves between", 40, "\033[31mab\033[5;5H\033[32mcd\033[1;3H\033[33mef"},
+        {"joining the row's last run", 40,
+         "\033[31mab\a\033[31mcd\033[32mef\033[33mgh\a\033[33mij\033[34mkl"},
     };
     for (const RunsCase& c : cases) {
         Screen whole(5, c.columns);
