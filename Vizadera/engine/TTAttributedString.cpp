@@ -99,6 +99,7 @@ void TTAttributedString::splitWideCell(uint64_t start, uint64_t end) {
 }
 
 void TTAttributedString::advanceInsertionPointToColumn(uint64_t column, bool fillingSpaceIfNecessary) {
+    runsApart_ = false;  // (it may add a run of spaces)
     uint64_t count = chars_->count;
     if (walk_.column > column || walk_.offset > count) walk_ = {};
     if (plainPrefix_ > 0) {
@@ -209,6 +210,7 @@ void TTAttributedString::insertUTF8Characters(const uint8_t* bytes, uint64_t len
                                               const TTVT100Attributes& attributes, uint64_t column,
                                               bool plainText) {
     if (length == 0 || !bytes) return;
+    runsApart_ = false;
     if (column == 0 && chars_->count == 0 && runs_->count == 0) {
         fillEmptyRow(bytes, length, width, attributes,
                      plainText || TTUnicodePrintableASCIIPrefixLength(bytes, length) == length);
@@ -241,6 +243,7 @@ void TTAttributedString::overwriteUTF8Characters(const uint8_t* bytes, uint64_t 
                                                  const TTVT100Attributes& attributes, uint64_t column,
                                                  bool plainText) {
     if (length == 0 || !bytes) return;
+    runsApart_ = false;
     // With no columns, or at or past the end of the text, nothing is replaced: the write is an
     // insertion. (A row holding only marks with no base has width 0, and a write at column 0
     // replaces them.)
@@ -439,12 +442,14 @@ void TTAttributedString::removeColumnSpan(const ColumnSpan& span) {
 
 void TTAttributedString::deleteCharactersInColumnRange(TTRange columns) {
     if (columns.length == 0) return;
+    runsApart_ = false;
     removeColumnSpan(locateColumns(columns));
 }
 
 void TTAttributedString::deleteAllCharacters() {
     chars_->count = 0;
     runs_->count = 0;
+    runsApart_ = true;
     width_ = 0;
     insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
     size_ = mark_ = ansiBackgroundColor_ = 0;
@@ -462,7 +467,7 @@ void TTAttributedString::appendToStorageManager(TTScrollbackTextStorage* storage
     // A row that made no line has no size or mark to keep.
     if (chars_->count == 0 && !newline) return;
     storage->appendLine(chars_->bytes, chars_->count, runAt(0), runCount(), newline,
-                        TTVT100EraseAttributes(ansiBackgroundColor_));
+                        TTVT100EraseAttributes(ansiBackgroundColor_), runsApart_);
     if (size_ != 0 || storage->sizeForLine(line) != 0) storage->setSize(size_, line);
     if (mark_ != 0 || storage->markForLine(line) != 0) storage->setMark(mark_, line);
 }
@@ -479,6 +484,8 @@ void TTAttributedString::validate() const {
         TTCriticalAssert(total <= chars_->count, "TTLOG_ASSERT_CRITICAL");
     }
     TTCriticalAssert(total == chars_->count, "TTLOG_ASSERT_CRITICAL");
+    TTCriticalAssert(!runsApart_ || runCount() == 0 || TTAttributeRunsApart(runAt(0), runCount()),
+                     "TTLOG_ASSERT_CRITICAL");
     TTCriticalAssert(widthOfBytes(0, chars_->count) == width_, "TTLOG_ASSERT_CRITICAL");
     if (insertionRunIndex_ < runCount()) {
         const TTAttributeRun* run = runAt(insertionRunIndex_);

@@ -68,6 +68,7 @@ public:
     }
     TTBuffer* runs() const {
         forgetWalk(0);
+        runsApart_ = false;
         return runs_.get();
     }
     uint64_t width() const { return width_; }
@@ -199,6 +200,7 @@ private:
         if (runs_->capacity == 0) TTBufferEnsureCapacity(runs_.get(), 1);
         *runAt(0) = {length, attributes};
         runs_->count = 1;
+        runsApart_ = length != 0;
         insertionColumn_ = insertionCharOffset_ = insertionRunIndex_ = insertionRunOffset_ = 0;
         walk_ = {};
         std::memcpy(TTBufferAppendObjects(chars_.get(), length), bytes, length);
@@ -208,4 +210,8 @@ private:
     // Leading bytes known to be printable ASCII: below it column c is byte c, so a walk to an
     // earlier column (cursor addressing) need not start at the start of the row.
     mutable uint64_t plainPrefix_ = 0;
+    // The runs are known to be apart (TTAttributeRunsApart), as a row written only at its end
+    // by runs apart keeps them: a row that scrolls into the scrollback then needs no check of
+    // them. Any other change of the runs clears it.
+    mutable bool runsApart_ = true;
 };

@@ -39,6 +39,7 @@ void TTAttributedString::writePrintableASCIIRuns(const uint8_t* bytes, uint64_t 
         lastLength = runs[runCount - 1].length;
         count += length;  // the runs cover the bytes
     } else {
+        runsApart_ = false;
         for (uint64_t i = 0; i < runCount; ++i) {
             const uint64_t n = runs[i].length;
             if (n == 0) continue;

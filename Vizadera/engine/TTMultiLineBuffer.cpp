@@ -98,7 +98,7 @@ void TTMultiLineBuffer::appendUTF8Characters(const uint8_t* bytes, uint64_t leng
 }
 
 void TTMultiLineBuffer::appendRuns(const TTAttributeRun* runs, uint64_t runCount, bool newline,
-                                   const TTVT100Attributes& lineEnd) {
+                                   const TTVT100Attributes& lineEnd, bool runsApart) {
     if (runCount >= runs_->capacity - runs_->count) {
         for (uint64_t i = 0; i < runCount; ++i) appendRun(runs[i].length, runs[i].attributes);
         if (newline) appendRun(1, lineEnd);
@@ -124,7 +124,7 @@ void TTMultiLineBuffer::appendRuns(const TTAttributeRun* runs, uint64_t runCount
         std::copy(std::begin(words), std::end(words), lastWords);
     };
     // Only the first of runs apart can join the block's last run; the others are copied at once.
-    if (runCount > 1 && TTAttributeRunsApart(runs, runCount)) {
+    if (runCount > 1 && (runsApart || TTAttributeRunsApart(runs, runCount))) {
         append(runs[0].length, runs[0].attributes);
         std::memcpy(base + count, runs + 1, (runCount - 1) * sizeof *runs);
         count += runCount - 1;

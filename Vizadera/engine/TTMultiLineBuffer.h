@@ -72,9 +72,9 @@ public:
                               bool doesBeginLine);
     // Appends a whole screen row as a new line: its bytes and runs, then an LF with lineEnd's
     // attributes when newline is set. Same result as appending run by run, in one copy. Inline:
-    // every row that scrolls into the scrollback comes this way.
+    // every row that scrolls into the scrollback comes this way. runsApart: as appendRuns takes it.
     void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
-                    bool newline, const TTVT100Attributes& lineEnd) {
+                    bool newline, const TTVT100Attributes& lineEnd, bool runsApart = false) {
         const uint64_t total = length + (newline ? 1 : 0);
         if (total == 0) return;
         *static_cast<uint64_t*>(TTBufferAppendObjects(lineOffsets_.get(), 1)) = chars_->count;
@@ -87,7 +87,7 @@ public:
             if (runCount == 1) appendRunWithinCapacity(runs[0].length, runs[0].attributes);
             if (newline) appendRunWithinCapacity(1, lineEnd);
         } else {
-            appendRuns(runs, runCount, newline, lineEnd);
+            appendRuns(runs, runCount, newline, lineEnd, runsApart);
         }
         utf16CharacterCount_ = kUTF16CountUnknown;
         // A block is filled once, mostly in memory last touched long ago (or never): without
@@ -157,9 +157,10 @@ private:
     static bool sameWords(const uint64_t (&a)[3], const uint64_t (&b)[3]) {
         return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
     }
-    // The runs of a row and its LF, as appendRun one by one would add them.
+    // The runs of a row and its LF, as appendRun one by one would add them; runsApart says they
+    // are known to be apart (TTAttributeRunsApart), which then needs no check.
     void appendRuns(const TTAttributeRun* runs, uint64_t runCount, bool newline,
-                    const TTVT100Attributes& lineEnd);
+                    const TTVT100Attributes& lineEnd, bool runsApart);
     // appendRun when the run buffer has room for one more. Forced inline: part of every row's
     // append, where the compiler would otherwise call it.
     [[gnu::always_inline]] void appendRunWithinCapacity(uint64_t n, const TTVT100Attributes& attributes) {

@@ -54,9 +54,10 @@ public:
     void appendUTF8Characters(const uint8_t* bytes, uint64_t length, const TTVT100Attributes& attributes,
                               bool doesBeginLine);
     // Appends a screen row as one new line (its runs, then an LF with lineEnd's attributes when
-    // newline is set), as appendUTF8Characters run by run would.
+    // newline is set), as appendUTF8Characters run by run would. runsApart says the caller knows
+    // the runs to be apart (TTAttributeRunsApart).
     void appendLine(const uint8_t* bytes, uint64_t length, const TTAttributeRun* runs, uint64_t runCount,
-                    bool newline, const TTVT100Attributes& lineEnd) {
+                    bool newline, const TTVT100Attributes& lineEnd, bool runsApart = false) {
         // The usual row fits the last block, which no reader holds: straight in.
         const uint64_t total = length + (newline ? 1 : 0);
         const Block& last = blocks_.back();
@@ -64,7 +65,7 @@ public:
             last.use_count() == 1) {
             lineCount_ += 1;
             characterCount_ += total;
-            last->appendLine(bytes, length, runs, runCount, newline, lineEnd);
+            last->appendLine(bytes, length, runs, runCount, newline, lineEnd, runsApart);
             return;
         }
         appendLineSlow(bytes, length, runs, runCount, newline, lineEnd);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,19 @@ struct Row {
         const TTAttributeRun run{text.size(), a};
         row.overwritePrintableASCIIRuns(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &run, 1,
                                         column);
+        row.validate();
+    }
+    // Printable ASCII runs in one call, the way the decoder hands over a line of coloured words.
+    void overwriteRuns(const std::vector<std::pair<std::string, TTVT100Attributes>>& pieces,
+                       uint64_t column) {
+        std::string text;
+        std::vector<TTAttributeRun> runs;
+        for (const auto& [piece, a] : pieces) {
+            text += piece;
+            runs.push_back({piece.size(), a});
+        }
+        row.overwritePrintableASCIIRuns(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        runs.data(), runs.size(), column);
         row.validate();
     }
     void erase(uint64_t column, uint64_t count) {
@@ -419,5 +433,42 @@ TEST(TTAttributedString, OverwriteWhereAnEmptyRunStartsEndsAsDeleteThenInsert) {
             EXPECT_EQ(contents(remembering.row), contents(fresh.row))
                 << "at column " << c.column << (asRun ? ", as a run" : "");
         }
+    }
+}
+
+// A row written only at its end, by runs that stay apart, knows them apart (a row that scrolls
+// into the scrollback then needs no check of them); every other change of its runs may bring
+// two that merge side by side, which validate() would report while the row still claimed them
+// apart.
+TEST(TTAttributedString, RunsWrittenApartStaySoOnlyUntilOtherChanges) {
+    const std::vector<std::pair<const char*, std::function<void(Row&)>>> changes = {
+        {"erase between", [](Row& r) { r.erase(2, 2); }},
+        {"overwrite between", [](Row& r) { r.overwrite("cd", 2, 2, fore(1)); }},
+        {"one run over the middle", [](Row& r) { r.overwriteRun("cd", 2, fore(1)); }},
+        {"insert", [](Row& r) { r.insert("xy", 2, 2, fore(1)); }},
+        {"runs over the middle",
+         [](Row& r) {
+             r.overwriteRuns({{"gh", fore(1)}, {"ij", fore(1)}}, 6);
+         }},
+        {"runs at the end that merge",
+         [](Row& r) {
+             r.overwriteRuns({{"kl", fore(3)}, {"mn", fore(3)}}, 10);
+         }},
+        {"spaces to a column past the end",
+         [](Row& r) {
+             r.row.advanceInsertionPointToColumn(9, true);
+             r.row.validate();
+         }},
+        {"buffers filled from outside",
+         [](Row& r) {
+             TTBufferElements<TTAttributeRun>(r.row.runs())[1].attributes = fore(1);
+             r.row.validate();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        Row r;
+        r.overwriteRuns({{"ab", fore(1)}, {"cd", fore(2)}, {"ef", fore(1)}}, 0);
+        r.overwriteRuns({{"gh", fore(1)}, {"ij", fore(3)}}, 6);  // the first merges into "ef"
+        EXPECT_NO_THROW(change(r)) << name;
     }
 }

@@ -109,6 +109,24 @@ TEST(TTScrollbackTextStorage, LinesComeBackExactly) {
     EXPECT_EQ(s.storage->characterCount(), 21u);
 }
 
+// A row keeps track of whether its runs stay apart, to spare the scrollback its check: a row
+// whose change brought two alike side by side still comes in with them merged.
+TEST(TTScrollbackTextStorage, RowsComeInMergedWhetherOrNotTheirRunsStayedApart) {
+    Scrollback s;
+    TTAttributedString row(&s.screen);
+    const TTAttributeRun runs[] = {{2, fore(1)}, {2, fore(2)}, {2, fore(1)}};
+    row.overwritePrintableASCIIRuns(reinterpret_cast<const uint8_t*>("abcdef"), 6, runs, 3, 0);
+    // (Enough lines first for the run buffer to have room: rows that need it go run by run.)
+    for (int i = 0; i < 20; ++i) row.appendToStorageManager(s.storage.get(), true);
+    EXPECT_EQ(s.line(19), (Line{"abcdef\n", "2{fore 1} 2{fore 2} 2{fore 1} 1{}"}));
+    row.deleteCharactersInColumnRange({2, 2});
+    row.appendToStorageManager(s.storage.get(), true);
+    EXPECT_EQ(s.line(20), (Line{"abef\n", "4{fore 1} 1{}"}));
+    // As stored, not only as read back (a read merges runs alike).
+    const std::string stored = runsText(s.storage->bufferAtIndex(0)->runs());
+    EXPECT_TRUE(stored.ends_with("1{} 4{fore 1} 1{}")) << stored;
+}
+
 TEST(TTScrollbackTextStorage, RowsFromTheActiveAreaCarryTheirLineEnd) {
     Scrollback s;
     TTAttributedString row(&s.screen);
