@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "Vizadera/engine/TTActiveTextStorage.h"
+#include "Vizadera/engine/TTAttributedString.h"
 #include "Vizadera/engine/TTBuffer.h"
 #include "Vizadera/engine/TTEncodingConverter.h"
 #include "Vizadera/engine/TTLogicalScreen.h"
@@ -88,6 +90,7 @@ struct Session {
                              lineText(screen->scrollbackLineCount() + row).c_str());
             }
             check(fits, "row within the width");
+            screen->activeStorage()->attributedStringForLine(row)->validate();  // throws when not
             const std::vector<uint8_t> bytes(text.begin(), text.end());
             check(TTEncodingConverter::validateUTF8Data(bytes, nullptr) == bytes, "row is UTF-8");
         }
