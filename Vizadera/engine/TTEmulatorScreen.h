@@ -83,6 +83,17 @@ public:
             overwritePrintableASCIIRuns(bytes + lines[k].location, lines[k].length, &run, 1, {row + k, 0});
         }
     }
+    // Words of printable ASCII, each a range of the bytes, each at its place and ending before
+    // the last column, all with the same attributes: as overwritePrintableASCIIRuns of each word
+    // as one run, in turn, in one call.
+    virtual void overwritePlacedWords(const uint8_t* bytes, const TTRange* words,
+                                      const TTDisplayPosition* places, uint64_t count,
+                                      const TTVT100Attributes& attributes) {
+        for (uint64_t k = 0; k < count; ++k) {
+            const TTAttributeRun run{words[k].length, attributes};
+            overwritePrintableASCIIRuns(bytes + words[k].location, words[k].length, &run, 1, places[k]);
+        }
+    }
     // How many bytes of the text from its start take at most `columns` columns, and their width,
     // as writing it measures it (a mark with the character before it).
     virtual uint64_t fittingTextLength(const uint8_t* bytes, uint64_t length, uint64_t columns,

@@ -173,6 +173,15 @@ public:
                                                         {row + k, 0});
         });
     }
+    // Words of printable ASCII, each at its place and ending before the last column: as
+    // overwritePrintableASCIIRuns of each as one run, in turn.
+    void overwritePlacedWords(const uint8_t* bytes, const TTRange* words, const TTDisplayPosition* places,
+                              uint64_t count, const TTVT100Attributes& attributes) {
+        for (uint64_t k = 0; k < count; ++k) {
+            const TTAttributeRun run{words[k].length, attributes};
+            overwritePrintableASCIIRuns(bytes + words[k].location, words[k].length, &run, 1, places[k]);
+        }
+    }
     // Lines of text from the first column, each ending before the last with the width given: as
     // overwriteUTF8Characters of each, without measuring them again.
     void overwriteMeasuredLines(const uint8_t* bytes, const TTRange* lines, const uint64_t* widths,

@@ -59,6 +59,10 @@ public:
                              const TTVT100Attributes& attributes, uint64_t row) override {
         s_->overwritePlainLines(bytes, lines, count, attributes, row);
     }
+    void overwritePlacedWords(const uint8_t* bytes, const TTRange* words, const TTDisplayPosition* places,
+                              uint64_t count, const TTVT100Attributes& attributes) override {
+        s_->overwritePlacedWords(bytes, words, places, count, attributes);
+    }
     uint64_t fittingTextLength(const uint8_t* bytes, uint64_t length, uint64_t columns,
                                uint64_t* width) const override;
     void overwriteMeasuredLines(const uint8_t* bytes, const TTRange* lines, const uint64_t* widths,

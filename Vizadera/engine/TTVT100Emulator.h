@@ -231,8 +231,9 @@ private:
     size_t colouredWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
     // Likewise for cursor positionings (CUP of short parameters) each followed by printable ASCII
     // that ends before the last column: each word goes to the screen when the next positioning
-    // comes, as the pending text would.
+    // comes, as the pending text would (the words after the first pending one in batches).
     size_t cursorWords(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
+    static constexpr size_t kMostPlacedWords = 64;
     // Right after a CR in the ground state: plain lines, LF, printable ASCII and CR, one after
     // the other, as the loop's turns would take them; returns where it stops (i when no LF).
     size_t plainLines(const uint8_t* bytes, size_t i, size_t length, size_t& prefetched);
@@ -538,6 +539,9 @@ private:
     // kilobyte for them.
     TTRange _scrolledLines[kMostScrollingLines];
     uint64_t _scrolledWidths[kMostScrollingLines];
+    // The words cursorWords hands over together, and their places.
+    TTRange _placedWords[kMostPlacedWords];
+    TTDisplayPosition _wordPlaces[kMostPlacedWords];
     // Posted around every chunk; made once.
     const TTNotification _willDecodeData{TTEmulatorWillDecodeData, this, {}};
     const TTNotification _didDecodeData{TTEmulatorDidDecodeData, this, {}};

@@ -1244,9 +1244,9 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
     const uint64_t columns = _columnCount;
     const uint8_t* pendingBytes = _pendingBytes;
     uint64_t pendingLength = _pendingLength;
-    uint32_t runCount = _pendingRunCount;
     TTDisplayPosition pendingAt = _pendingAt;
-    size_t last = i;  // the last sequence taken
+    size_t placed = 0;  // words waiting in _placedWords
+    size_t last = i;    // the last sequence taken
     while (i + 1 < length && bytes[i] == 0x1B && bytes[i + 1] == '[') {
         // As shortControlSequence reads a CUP.
         const ShortParameters parameters = readShortParameters(bytes, i + 2, length);
@@ -1261,9 +1261,19 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
         const TTDisplayPosition place{std::min(row, rows) - 1, std::min(column, columns) - 1};
         // A word that reaches the last column goes the general way.
         if (place.column + n >= columns) break;
-        _screen->overwritePrintableASCIIRuns(pendingBytes, pendingLength, _pendingRuns, runCount, pendingAt);
-        _pendingRuns[0] = {n, _currentAttributes};
-        runCount = 1;
+        if (i == start) {
+            // What was pending before, in the call it would have made.
+            _screen->overwritePrintableASCIIRuns(_pendingBytes, _pendingLength, _pendingRuns,
+                                                 _pendingRunCount, _pendingAt);
+        } else {
+            // A word of this loop (one run, in the chunk): handed over with others.
+            _placedWords[placed] = {static_cast<uint64_t>(pendingBytes - bytes), pendingLength};
+            _wordPlaces[placed] = pendingAt;
+            if (++placed == kMostPlacedWords) {
+                _screen->overwritePlacedWords(bytes, _placedWords, _wordPlaces, placed, _currentAttributes);
+                placed = 0;
+            }
+        }
         pendingBytes = bytes + text;
         pendingLength = n;
         pendingAt = place;
@@ -1272,6 +1282,8 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
         prefetchAhead(bytes, i, length, kPrefetchDistance, prefetched);
     }
     if (i == start) return i;
+    if (placed != 0)
+        _screen->overwritePlacedWords(bytes, _placedWords, _wordPlaces, placed, _currentAttributes);
     // The screen's cursor goes to the last place only: each place before it has its word written
     // there, which marks its row as the cursor's move to it would, and nothing reads the cursor
     // in between.
@@ -1285,7 +1297,8 @@ size_t TTVT100Emulator::cursorWords(const uint8_t* bytes, size_t i, size_t lengt
     _state = TTActionPrint;
     _pendingBytes = pendingBytes;
     _pendingLength = pendingLength;
-    _pendingRunCount = runCount;
+    _pendingRuns[0] = {pendingLength, _currentAttributes};
+    _pendingRunCount = 1;
     _pendingAt = pendingAt;
     _knownCursor = {pendingAt.line, pendingAt.column + pendingLength};
     rememberLastASCIICharacter(bytes, i, false);

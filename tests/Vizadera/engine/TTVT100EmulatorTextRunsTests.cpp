@@ -228,8 +228,20 @@ TEST(EmulatorTextRuns, ColouredWordsInOneLoopAsOneByOne) {
 
 // Cursor positionings each followed by a word are likewise taken in one loop, each word given
 // to the screen when the next positioning comes.
+// Cursor words of 1 to 4 letters, each in a place of its own on a screen of 5 rows and 200
+// columns (so that none hides another).
+std::string scatteredWords(int count) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+        out += "\033[" + std::to_string(k % 5 + 1) + ";" + std::to_string(k / 5 * 5 + 1) + "H";
+        out += std::string(static_cast<size_t>(k % 4 + 1), static_cast<char>('a' + k % 26));
+    }
+    return out;
+}
+
 TEST(EmulatorTextRuns, CursorWordsInOneLoopAsOneByOne) {
     const std::vector<RunsCase> cases = {
+        {"more words than one call takes", 200, scatteredWords(150)},
         {"words about the screen", 40,
          "\033[2;3Hab\033[5;10Hcd\033[1;1Hef\033[3Hgh\033[4;37Hxy\033[4;39Hzz\033[1mX\033[2;39Hyy\033[1;1Ha"},
         {"over a row of text", 40, "0123456789abcdefghij\033[1;3Hxy\033[1;8Hzz\033[1;19Hq"},
