@@ -188,15 +188,16 @@ inline bool startsCursorPosition(const uint8_t* bytes, size_t i, size_t length) 
     return parameters.count != 0 && bytes[parameters.end] == 'H';
 }
 
-// Where printable ASCII from bytes[i] on ends, when it is a word the ground state's run would end
-// there too (stopped by a control, DEL or the chunk's end; a byte from 0x80 up would go on with
-// it); i when it is not.
+// plainWordEnd for a word its 16-byte window does not hold.
 [[gnu::noinline]] size_t plainWordEndSlowly(const uint8_t* bytes, size_t i, size_t length) {
     if (i >= length || bytes[i] < 0x20 || bytes[i] >= 0x7F) return i;
     const size_t end = i + TTUnicodePrintableASCIIPrefixLength(bytes + i, length - i);
     return end < length && bytes[end] >= 0x80 ? i : end;
 }
 
+// Where printable ASCII from bytes[i] on ends, when it is a word the ground state's run would end
+// there too (stopped by a control, DEL or the chunk's end; a byte from 0x80 up would go on with
+// it); i when it is not.
 inline size_t plainWordEnd(const uint8_t* bytes, size_t i, size_t length) {
 #if defined(__SSE2__)
     // Words are short: one 16-byte window holds most with the byte that ends them.
