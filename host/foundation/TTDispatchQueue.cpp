@@ -9,10 +9,16 @@ TTDispatchQueue::TTDispatchQueue(std::string name, Kind kind, unsigned threads)
     unsigned count = 1;
     if (kind == Kind::Concurrent) count = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
     threads_.reserve(count);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back(name_, [this] { work(); });
+    try {
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back(name_, [this] { work(); });
+    } catch (...) {
+        // The threads already started wait for work: they must stop before unwinding joins them.
+        stopThreads();
+        throw;
+    }
 }
 
-TTDispatchQueue::~TTDispatchQueue() {
+void TTDispatchQueue::stopThreads() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -20,6 +26,8 @@ TTDispatchQueue::~TTDispatchQueue() {
     wake_.notify_all();
     threads_.clear();  // joins
 }
+
+TTDispatchQueue::~TTDispatchQueue() { stopThreads(); }
 
 TTDispatchQueue& TTDispatchQueue::global() {
     // Never destroyed: a long task still running at exit must not hold the exit up.

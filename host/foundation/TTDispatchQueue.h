@@ -36,6 +36,8 @@ public:
 
 private:
     void work();
+    // Lets the threads finish what is queued, then joins them.
+    void stopThreads();
 
     std::string name_;
     Kind kind_;

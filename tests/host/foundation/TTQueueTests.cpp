@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "host/foundation/TTCriticalAssertion.h"
@@ -133,6 +137,36 @@ TEST(TTDispatchQueue, ConcurrentQueueRunsSideBySideAndSurvivesExceptions) {
     TTDispatchQueue::global().async([&] { TTMainQueue::async([&] { globalRan = true; }); });
     EXPECT_TRUE(runUntil([&] { return globalRan.load(); }));
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// When a thread cannot start (here: no address space for its stack), the queue's constructor
+// throws, and the threads it started before do not hold it up. Not in sanitizer builds: address-
+// space limits and their shadow memory do not mix.
+TEST(TTDispatchQueueDeathTest, AThreadThatCannotStartEndsTheConstructionWithoutAHang) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a hang ends the child by its signal, not with status 0
+            {
+                std::ifstream statm("/proc/self/statm");
+                uint64_t pages = 0;
+                statm >> pages;
+                // Room for a few thread stacks of 8 MiB, not for 64.
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max =
+                    pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + 40 * 1024 * 1024;
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            try {
+                TTDispatchQueue queue("org.halvex.test.too-wide", TTDispatchQueue::Kind::Concurrent, 64);
+            } catch (const std::system_error&) {
+                std::_Exit(0);
+            }
+            std::_Exit(1);  // every thread started: the limit did not bite
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(TTThread, KernelNamesAreTheLastPartCutTo15Bytes) {
     const std::pair<const char*, const char*> cases[] = {
