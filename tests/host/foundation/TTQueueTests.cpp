@@ -151,14 +151,14 @@ TEST(TTDispatchQueueDeathTest, AThreadThatCannotStartEndsTheConstructionWithoutA
                 std::ifstream statm("/proc/self/statm");
                 uint64_t pages = 0;
                 statm >> pages;
-                // Room for a few thread stacks of 8 MiB, not for 64.
+                // Room for a few thread stacks, not for 1024.
                 rlimit limit{};
                 limit.rlim_cur = limit.rlim_max =
                     pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + 40 * 1024 * 1024;
                 setrlimit(RLIMIT_AS, &limit);
             }
             try {
-                TTDispatchQueue queue("org.halvex.test.too-wide", TTDispatchQueue::Kind::Concurrent, 64);
+                TTDispatchQueue queue("org.halvex.test.too-wide", TTDispatchQueue::Kind::Concurrent, 1024);
             } catch (const std::system_error&) {
                 std::_Exit(0);
             }
