@@ -4,6 +4,8 @@
 #include <QEventLoop>
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
@@ -52,6 +54,15 @@ std::string captureChildOutput(const std::function<void()>& child) {
     int status = 0;
     waitpid(pid, &status, 0);
     return result;
+}
+
+void limitAddressSpace(uint64_t room) {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + room;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 std::filesystem::path sourceDirectory() {

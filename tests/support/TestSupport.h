@@ -2,6 +2,7 @@
 // Helpers shared by the test binaries.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +29,10 @@ private:
 // Forks; the child writes its standard output into a pipe and runs `child`, which must exec or
 // _exit. Returns all the child wrote, once it has ended.
 std::string captureChildOutput(const std::function<void()>& child);
+
+// Limits the process's address space to what it uses now and `room` bytes more, so that the
+// allocations after it fail (not in sanitizer builds, whose shadow memory does not mix with it).
+void limitAddressSpace(uint64_t room);
 
 // The source tree, for fixtures.
 std::filesystem::path sourceDirectory();

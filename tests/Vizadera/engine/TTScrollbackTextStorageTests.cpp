@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -553,15 +551,7 @@ TEST(TTScrollbackTextStorageDeathTest, NoSpareBlockEndsTheProcessWithStatus12) {
         {
             Scrollback s;
             s.appendLine(std::string(kBlock - 10, 'x'));
-            {
-                std::ifstream statm("/proc/self/statm");
-                uint64_t pages = 0;
-                statm >> pages;
-                rlimit limit{};
-                limit.rlim_cur = limit.rlim_max =
-                    pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024;
-                setrlimit(RLIMIT_AS, &limit);
-            }
+            halvex::test::limitAddressSpace(64 * 1024);
             s.appendLine(std::string(100, 'y'));  // needs a new block, and with it a new spare
             std::_Exit(0);
         },

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -147,16 +145,7 @@ TEST(TTDispatchQueueDeathTest, AThreadThatCannotStartEndsTheConstructionWithoutA
     EXPECT_EXIT(
         {
             alarm(20);  // a hang ends the child by its signal, not with status 0
-            {
-                std::ifstream statm("/proc/self/statm");
-                uint64_t pages = 0;
-                statm >> pages;
-                // Room for a few thread stacks, not for 1024.
-                rlimit limit{};
-                limit.rlim_cur = limit.rlim_max =
-                    pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + 40 * 1024 * 1024;
-                setrlimit(RLIMIT_AS, &limit);
-            }
+            halvex::test::limitAddressSpace(40 * 1024 * 1024);  // a few thread stacks, not 1024
             try {
                 TTDispatchQueue queue("org.halvex.test.too-wide", TTDispatchQueue::Kind::Concurrent, 1024);
             } catch (const std::system_error&) {
