@@ -215,6 +215,12 @@ std::optional<std::string> TTProcFileSystemTable::pathnameAndArgv(std::vector<st
     char link[4096];
     ssize_t linkLength = ::readlink((directory + "/exe").c_str(), link, sizeof link);
     if (linkLength > 0 && static_cast<size_t>(linkLength) < sizeof link) path.assign(link, static_cast<size_t>(linkLength));
+    // The kernel marks an executable removed or replaced since it started (a package upgrade)
+    // with this suffix; the path it was started from is the one wanted. A file that really has
+    // such a name still exists.
+    constexpr std::string_view deleted = " (deleted)";
+    if (struct stat info{}; path.ends_with(deleted) && ::lstat(path.c_str(), &info) != 0)
+        path.resize(path.size() - deleted.size());
     if (!isValidUTF8(path)) path.clear();
 
     if (length == 0) return path;  // no arguments (a kernel thread, a zombie)

@@ -174,6 +174,36 @@ TEST(TTProcessTable, ReadsThisSystemsProcesses) {
     EXPECT_EQ(argv, (std::vector<std::string>{"sleep", "30"}));
 }
 
+// A program whose file was removed or replaced while it runs (a package upgrade under an open
+// shell) still answers the path it was started from.
+TEST(TTProcessTable, PathOfAProgramWhoseFileWasRemoved) {
+    TemporaryDirectory directory;
+    const std::filesystem::path program = directory.path() / "napper";
+    std::filesystem::copy_file("/bin/sleep", program);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), "napper", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    TTProcessTable& table = TTProcessTable::system();
+    std::vector<std::string> argv;
+    // The name changes early in exec, the arguments a little later.
+    bool started = runUntil([&] {
+        table.pathnameAndArgv(&argv, pid);
+        return argv == std::vector<std::string>{"napper", "30"};
+    });
+    std::filesystem::remove(program);
+    argv.clear();
+    std::optional<std::string> path = table.pathnameAndArgv(&argv, pid);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!started) GTEST_SKIP() << "programs cannot run from " << directory.path();
+    EXPECT_EQ(path, std::optional<std::string>(std::filesystem::canonical(directory.path()) / "napper"));
+    EXPECT_EQ(argv, (std::vector<std::string>{"napper", "30"}));
+}
+
 TEST(TTProcessTable, ForegroundGroupOfATerminal) {
     struct winsize size {};
     size.ws_row = 24;
