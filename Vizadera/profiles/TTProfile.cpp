@@ -82,12 +82,20 @@ void TTProfile::setScopeValue(const TTValue& value, const std::string& key) {
 }
 
 void TTProfile::setScopeValues(const TTValue::Dictionary& values) {
+    // Own values stay own values, also under a name the class uses for a property (a file may
+    // hold any key): that property's setter would re-parent the profile or take a role.
+    auto write = [this](const TTValue& value, const std::string& key) {
+        if (keys().find(key))
+            setValueForUndefinedKey(value, key);
+        else
+            setValueForKey(value, key);
+    };
     // Copy the own keys first: the writes below change them.
     std::vector<std::string> ownKeys;
     ownKeys.reserve(values_.size());
     for (const auto& entry : values_) ownKeys.push_back(entry.first);
-    for (const auto& key : ownKeys) setValueForKey(TTValue(), key);
-    for (const auto& [key, value] : values) setValueForKey(value, key);
+    for (const auto& key : ownKeys) write(TTValue(), key);
+    for (const auto& [key, value] : values) write(value, key);
 }
 
 TTValue TTProfile::effectiveValueForKey(const std::string& key) const {

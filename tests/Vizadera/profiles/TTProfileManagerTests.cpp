@@ -357,6 +357,32 @@ TEST_F(ManagerTest, CopyStyleChoicesClearTheCopyAttributesRole) {
     EXPECT_EQ(manager.copyAttributesProfile(), nullptr);
 }
 
+TEST_F(ManagerTest, CopyingKeepsOwnValuesNamedLikeTheProfilesProperties) {
+    // A settings file may hold any key, also one the profile uses for a property of its own.
+    TTProfileManager& manager = load();
+    auto role = named("Role");
+    manager.insertObjectInProfilesAtIndex(role, 0);
+    manager.setCopyAttributesProfile(role);
+    auto imported = TTProfile::createWithPropertyListRepresentation(TTValue::Dictionary{
+        {"name", "Imported"}, {"parentProfile", "Basic"}, {"copyAttributesProfile", true}});
+    ASSERT_TRUE(imported);
+    manager.insertObjectInProfilesAtIndex(imported, 1);
+
+    // A tab's copy: same parent and own values, and no role taken or dropped on the way.
+    std::shared_ptr<TTProfile> copy;
+    EXPECT_NO_THROW(copy = imported->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->parentProfile(), imported->parentProfile());
+    EXPECT_EQ(copy->scopeValues(), imported->scopeValues());
+    EXPECT_EQ(manager.copyAttributesProfile(), role);
+
+    // Taking another profile's values in writes the old own values away.
+    auto plain = named("Plain", {{"CommandString", "top"}});
+    imported->setProfile(*plain);
+    EXPECT_EQ(imported->scopeValues(), plain->scopeValues());
+    EXPECT_EQ(manager.copyAttributesProfile(), role);
+}
+
 TEST_F(ManagerTest, LazyRolesAreLookedUpByNameAndSaved) {
     defaults_->setObject(TTValue::Dictionary{{"Remote", listOf("Remote")}}, "Window Settings");
     defaults_->setString("Remote", "Connection Window Settings");
