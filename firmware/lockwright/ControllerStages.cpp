@@ -78,7 +78,9 @@ void Controller::changeButtonClicked(QAbstractButton* sender) {
     if (mUIStage == 2) {
         if (sender == mChangePasswordButton) {
             mChangingPassword = true;
-        } else if (mSecurityMode != 0) {
+        } else if (hasPasswordSet()) {
+            // Off or on as the button's title says: a mode left without a password, or an entry
+            // without a mode, must not turn it into the other action.
             mSecurityMode = 0;
             mChangingPassword = false;
         } else {

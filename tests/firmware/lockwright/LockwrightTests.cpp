@@ -209,6 +209,45 @@ TEST_F(LockwrightTest, WithoutRootAuthenticatesThenTurnsThePasswordOff) {
     EXPECT_EQ(message(), LKWLocalizedString("PasswordRemovedStatus"));
 }
 
+TEST_F(LockwrightTest, TheMainButtonDoesWhatItsTitleSays) {
+    // A mode left behind without its password (a removal that stopped half-way) reads as off.
+    store.putText("security-mode", "command");
+    launch();
+    EXPECT_EQ(controller->changeButton()->text(), LKWLocalizedString("TurnOnFirmwarePassword"));
+    controller->changeButton()->click();
+    ASSERT_TRUE(sheetOpen());
+    EXPECT_TRUE(sheet().passwordView()->isVisible());
+    EXPECT_EQ(sheet().savePasswordButton()->text(), LKWLocalizedString("SetPassword"));
+    type(sheet().passwordTextField(), "secret");
+    type(sheet().retypePasswordTextField(), "secret");
+    clickSave();
+    EXPECT_EQ(controller->uiStage(), 3u);
+    EXPECT_EQ(store.value("security-password"), masked("secret"));
+    EXPECT_EQ(store.value("security-mode"), bytesOf("command"));
+
+    // An entry of the newer firmware without a mode reads as on; turning it off removes it.
+    record = {};
+    store.clear();
+    TrbSimulator firmware(store, 2, 0x77);
+    firmware.install();
+    auto entry = MakeEntry(firmware.version(), "secret", 0x42, 3, 0);
+    Bytes list(TrbEfiUserPwListEntry::kSize);
+    entry.serialize(list.data());
+    firmware.setList(list);
+    launch();
+    EXPECT_EQ(controller->changeButton()->text(), LKWLocalizedString("TurnOffFirmwarePassword"));
+    controller->changeButton()->click();
+    ASSERT_TRUE(sheetOpen());
+    EXPECT_FALSE(sheet().passwordView()->isVisible());
+    EXPECT_EQ(sheet().savePasswordButton()->text(), LKWLocalizedString("TurnOffPassword"));
+    type(sheet().oldPasswordTextField(), "secret");
+    clickSave();
+    EXPECT_EQ(controller->uiStage(), 3u);
+    EXPECT_EQ(message(), LKWLocalizedString("PasswordRemovedStatus"));
+    ASSERT_EQ(firmware.applyCommand(), "");
+    EXPECT_FALSE(firmware.userEntry());
+}
+
 TEST_F(LockwrightTest, WithoutRootAnAbsentPasswordReadsAsNoPassword) {
     launch({1000});
     controller->changeButton()->click();
