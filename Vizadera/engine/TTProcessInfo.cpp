@@ -159,11 +159,13 @@ std::string TTProcessInfo::command() const {
     std::string fallback = name();
     std::lock_guard guard(lock_);
     if (!command_) {
+        // The program's name is the process's own choice too: quoted like every argument.
         if (arguments.empty()) {
-            command_ = fallback;
+            command_ = TTStringAdditions::stringByShellQuotingArgument(fallback);
         } else {
-            std::string text = arguments[0];
-            if (text.size() > 1 && text[0] == '-') text.erase(0, 1);  // a login shell's "-bash"
+            std::string program = arguments[0];
+            if (program.size() > 1 && program[0] == '-') program.erase(0, 1);  // a login shell's "-bash"
+            std::string text = TTStringAdditions::stringByShellQuotingArgument(program);
             for (size_t i = 1; i < arguments.size(); ++i) text += ' ' + TTStringAdditions::stringByShellQuotingArgument(arguments[i]);
             command_ = text;
         }

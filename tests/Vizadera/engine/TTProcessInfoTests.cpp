@@ -63,6 +63,27 @@ TEST(TTProcessInfo, CommandTexts) {
     EXPECT_EQ(bare.command(), "kworker");
 }
 
+TEST(TTProcessInfo, CommandQuotesTheProgramNameAsWell) {
+    // Any program can choose its argument 0 and its kernel name: the copied command must still
+    // run that program, and nothing more.
+    struct Case {
+        Args argv;
+        std::string name, expected;
+    };
+    const Case cases[] = {
+        {{"/opt/tools/my tool", "a b"}, "", "'my tool' 'a b'"},
+        {{"x;touch pwned", "-v"}, "", "'x;touch pwned' -v"},
+        {{"-bash"}, "", "bash"},
+        {{}, "x$(id)", "'x$(id)'"},
+    };
+    for (const Case& c : cases) {
+        TTProcessInfo process;
+        process.setArgv(c.argv);
+        process.setName(c.name);
+        EXPECT_EQ(process.command(), c.expected) << (c.argv.empty() ? c.name : c.argv[0]);
+    }
+}
+
 TEST(TTProcessInfo, TerminalUserAndIdentity) {
     TTProcessInfo p;
     EXPECT_EQ(p.tty(), "??");
