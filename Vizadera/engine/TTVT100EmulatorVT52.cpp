@@ -50,7 +50,8 @@ void TTVT100Emulator::performVT52Action(uint8_t action, uint8_t byte) {
         case 81: {  // ESC J: to the end of the screen
             const TTDisplayPosition at = _screen->cursorPosition();
             _screen->deleteUTF8Characters(_screen->columnCount() - at.column, at, 0);
-            const uint64_t row = cursorRow();  // the row after the cursor, 0-based
+            // The row after the cursor, 0-based: a screen row, also in origin mode.
+            const uint64_t row = unshiftedCursorRow();
             const uint64_t rows = _screen->rowCount();
             const uint64_t next = row + 1;
             if (row < rows && next >= _scrollRange.location &&
