@@ -76,6 +76,8 @@ void TTVT100Emulator::performVT52Action(uint8_t action, uint8_t byte) {
             break;
         case 86:  // ESC B
             setCursorRow(std::min(rowCount(), cursorRow() + 1));
+            // As CUD: a wrap left pending would take the next text a row further after ESC <.
+            _isCursorInMargin = false;
             break;
         case 87:  // ESC D
             setCursorColumn(std::max<uint64_t>(1, cursorColumn() - 1));
