@@ -376,6 +376,10 @@ private:
 
     // Alternate screen steps (TTLogicalScreenAlternate.cpp).
     void swapTitlesWithSaved();
+    // The end of a resize on the main screen (TTLogicalScreenResize.cpp): its rows, moved to the
+    // end of the scrollback with the cursor (on `cursorRow` before) savedCursorOffset_ units before
+    // the end of their text, come back at the present size, and the cursor to its character.
+    void pullMovedRowsKeepingCursor(uint64_t cursorRow);
 
     // Places scrollback line `line` into a row of a storage; continued says whether the line
     // before it has text and no closing LF.
@@ -433,6 +437,11 @@ private:
     std::atomic<bool> isEastAsianAmbiguousWide_ = false;
     bool isBlitSafe_ = true;
     bool isAlternateScreenActive_ = false;
+    // While the alternate screen is shown: the main cursor's distance in UTF-16 units from the
+    // end of the main rows' text, the rows they had, and whether a resize has reflowed them since.
+    uint64_t mainCursorOffset_ = 0;
+    uint64_t mainRowCount_ = 0;
+    bool mainRowsReflowed_ = false;
 
     std::string windowTitle_;
     std::string tabTitle_;

@@ -37,6 +37,16 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
     ChangeScope change(this, "alternateScreenActive");
     uint64_t rows = rowCount();
     if (on) {
+        // Kept as a distance from the end of the main rows' text, which a reflow does not change,
+        // so that the cursor finds its character again should they be reflowed meanwhile.
+        try {
+            mainCursorOffset_ = reverseUnicharOffsetForDisplayPosition(
+                TTMakeDisplayPosition(scrollbackLineCount() + cursorPosition_.line, cursorPosition_.column));
+        } catch (const TTRangeException&) {
+            mainCursorOffset_ = 0;
+        }
+        mainRowCount_ = rows;
+        mainRowsReflowed_ = false;
         // The main rows go to the scrollback before the flag is set.
         shiftLineRange(TTMakeRange(0, rows), TTShiftDirection::Up, rows, 0);
         if (clearing || !savedActiveStorage_) {
@@ -74,6 +84,7 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
             savedWorkingDirectoryURLString_.clear();
             alternateCursor = TTDisplayPosition{};
         }
+        const uint64_t mainCursorRow = savedCursorPosition_.line;
         TTDisplayPosition mainCursor = savedCursorPosition_;
         mainCursor.line = std::min(mainCursor.line, activeStorage_->rowCount() - 1);
         mainCursor.column = std::min(mainCursor.column, activeStorage_->columnCount() - 1);
@@ -86,7 +97,15 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
                                         static_cast<double>(activeStorage_->rowCount())));
             setRowCount(static_cast<uint64_t>(current.height), static_cast<uint64_t>(current.width));
         }
-        pullLinesFromScrollback(rowCount(), activeStorage_.get(), 0);
+        if (mainRowsReflowed_) {
+            // The main rows come back as at the end of a resize of their own.
+            savedRowCount_ = mainRowCount_;
+            savedRowsBelowCursor_ = mainRowCount_ - 1 - std::min(mainCursorRow, mainRowCount_ - 1);
+            savedCursorOffset_ = mainCursorOffset_;
+            pullMovedRowsKeepingCursor(mainCursorRow);
+        } else {
+            pullLinesFromScrollback(rowCount(), activeStorage_.get(), 0);
+        }
         isAlternateScreenActive_ = false;
     }
     truncateUnicharOffsetCacheAtLine(scrollbackLineCount());

@@ -75,53 +75,60 @@ void TTLogicalScreen::beginResizeOperation() {
         savedCursorOffset_ = 0;
     }
     savedRowsBelowCursor_ = rowCount() - 1 - std::min(cursorPosition_.line, rowCount() - 1);
-    if (!isAlternateScreenActive_) activeStorage_->moveToStorageManager(scrollbackStorage_.get());
+    if (isAlternateScreenActive_) {
+        // The parked main rows are reflowed too: their cursor row no longer holds.
+        mainRowsReflowed_ = true;
+    } else {
+        activeStorage_->moveToStorageManager(scrollbackStorage_.get());
+    }
 }
 
 void TTLogicalScreen::endResizeOperation() {
     if (resizeDepth_ == 0) return;
     if (--resizeDepth_ > 0) return;
-    const uint64_t rows = rowCount();
-    if (!isAlternateScreenActive_) {
-        // Without history before the move, the empty rows below the cursor are dropped.
-        const uint64_t moved = scrollbackLineCount();
-        int64_t scan = moved == savedRowCount_ ? s64(moved) - s64(cursorPosition_.line) - 1 : 0;
-        scrollbackStorage_->wrapLinesFromEnd(std::max(rows, savedRowsBelowCursor_ + 1), columnCount());
-        const uint64_t L = scrollbackLineCount();
-        scan = std::max<int64_t>(scan, 0);
-        uint64_t dropped = 0;
-        if (scan > 0)
-            dropped = countTrailingEmptyLines(std::max(std::min(L, rows), static_cast<uint64_t>(scan)));
-
-        // Keep the cursor's line: never drop it, and when it would end up above the rows shown,
-        // drop empty lines below it instead.
-        uint64_t offsetNow = savedCursorOffset_ + rows;  // the emptied rows each end a line
-        TTDisplayPosition cursor = displayPositionForReverseUnicharOffset(offsetNow);
-        if (cursor.line < L) {
-            uint64_t below = L - 1 - cursor.line;
-            dropped = std::min(dropped, below);
-            uint64_t shown = std::min(L - dropped, rows);
-            if (cursor.line < L - dropped - shown) {
-                uint64_t needed = L - cursor.line - rows;
-                dropped = std::max(dropped, std::min(countTrailingEmptyLines(below), needed));
-            }
-        }
-        pullReflowedLines(rows, activeStorage_.get(), dropped);
-    }
-    truncateUnicharOffsetCacheAtLine(0);
     if (isAlternateScreenActive_) {
+        truncateUnicharOffsetCacheAtLine(0);
         setCursorPosition(cursorPosition_);
     } else {
-        TTDisplayPosition p = displayPositionForReverseUnicharOffset(savedCursorOffset_);
-        int64_t row = s64(p.line) - s64(scrollbackLineCount());
-        cursorPosition_.line = static_cast<uint64_t>(std::clamp<int64_t>(row, 0, s64(rows) - 1));
-        cursorPosition_.column = std::min(p.column, columnCount() - 1);
+        pullMovedRowsKeepingCursor(cursorPosition_.line);
     }
     isResizing_ = false;
     scrollbackStorage_->setColumnCount(columnCount());
     // The reflow of the older history renumbers its lines.
     truncateUnicharOffsetCacheAtLine(0);
     markLinesInRangeAsDirty(TTMakeRange(0, lineCount()));
+}
+
+void TTLogicalScreen::pullMovedRowsKeepingCursor(uint64_t cursorRow) {
+    const uint64_t rows = rowCount();
+    // Without history before the move, the empty rows below the cursor are dropped.
+    const uint64_t moved = scrollbackLineCount();
+    int64_t scan = moved == savedRowCount_ ? s64(moved) - s64(cursorRow) - 1 : 0;
+    scrollbackStorage_->wrapLinesFromEnd(std::max(rows, savedRowsBelowCursor_ + 1), columnCount());
+    const uint64_t L = scrollbackLineCount();
+    scan = std::max<int64_t>(scan, 0);
+    uint64_t dropped = 0;
+    if (scan > 0) dropped = countTrailingEmptyLines(std::max(std::min(L, rows), static_cast<uint64_t>(scan)));
+
+    // Keep the cursor's line: never drop it, and when it would end up above the rows shown,
+    // drop empty lines below it instead.
+    uint64_t offsetNow = savedCursorOffset_ + rows;  // the emptied rows each end a line
+    TTDisplayPosition cursor = displayPositionForReverseUnicharOffset(offsetNow);
+    if (cursor.line < L) {
+        uint64_t below = L - 1 - cursor.line;
+        dropped = std::min(dropped, below);
+        uint64_t shown = std::min(L - dropped, rows);
+        if (cursor.line < L - dropped - shown) {
+            uint64_t needed = L - cursor.line - rows;
+            dropped = std::max(dropped, std::min(countTrailingEmptyLines(below), needed));
+        }
+    }
+    pullReflowedLines(rows, activeStorage_.get(), dropped);
+    truncateUnicharOffsetCacheAtLine(0);
+    TTDisplayPosition p = displayPositionForReverseUnicharOffset(savedCursorOffset_);
+    int64_t row = s64(p.line) - s64(scrollbackLineCount());
+    cursorPosition_.line = static_cast<uint64_t>(std::clamp<int64_t>(row, 0, s64(rows) - 1));
+    cursorPosition_.column = std::min(p.column, columnCount() - 1);
 }
 
 void TTLogicalScreen::rewrapLines() {

@@ -381,6 +381,39 @@ TEST(TTLogicalScreen, ResizeOnTheAlternateScreenReachesTheMainScreenOnLeaving) {
     EXPECT_EQ(row(*screen, 2), "$ \n");
 }
 
+// A window resized while a full-screen program runs: on leaving, the main screen is as if it had
+// been resized itself, the cursor on the character it was on.
+TEST(TTLogicalScreen, LeavingTheAlternateScreenAfterAResizeKeepsTheCursorOnItsCharacter) {
+    struct Case {
+        uint64_t columns, rows;
+        std::string output;
+        uint64_t newColumns, newRows;
+    };
+    std::string history;
+    for (int i = 0; i < 10; ++i) history += "h" + std::to_string(i) + "\n";
+    const Case cases[] = {
+        {40, 4, std::string(30, 'x') + "\n$ ", 20, 5},  // narrower: the line above takes a row more
+        {40, 4, history + "$ ", 40, 8},                 // taller: history comes back above
+        {40, 4, history + "$ ", 40, 2},                 // shorter
+        {20, 6, "a\n" + std::string(45, 'w'), 30, 6},   // the cursor's own line reflowed
+        {40, 24, "$ ", 40, 10},                         // a prompt alone: it stays on top
+    };
+    for (const Case& c : cases) {
+        auto resized = makeScreen(c.columns, c.rows);
+        auto parked = makeScreen(c.columns, c.rows);
+        for (auto* screen : {resized.get(), parked.get()}) type(*screen, c.output);
+        resized->setRowCount(c.newRows, c.newColumns);
+        parked->activateAlternateScreen(true, false);
+        type(*parked, "full-screen");
+        parked->setRowCount(c.newRows, c.newColumns);
+        parked->activateAlternateScreen(false, false);
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(text(*parked), text(*resized));
+        EXPECT_EQ(parked->scrollbackLineCount(), resized->scrollbackLineCount());
+        EXPECT_EQ(parked->cursorPosition(), resized->cursorPosition());
+    }
+}
+
 // --- Clearing -----------------------------------------------------------------------------------
 
 TEST(TTLogicalScreen, ClearScrollbackKeepsTheCursorLineAtTheTop) {
