@@ -303,6 +303,8 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         TTRange scroll = screen_->scrollRange();
         if (row + 1 == scroll.location + scroll.length) {
             shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor);
+            // Rows sent to the scrollback are marked on the way; rows scrolled in place are not.
+            if (scroll.location > 0 || screen_->isAlternateScreenActive()) markRowsAsDirty(scroll);
         } else if (row + 1 < rowCount()) {
             ++row;
         }
@@ -312,6 +314,14 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         bytes += fit;
         length -= fit;
     }
+}
+
+void TTActiveTextStorage::markRowsAsDirty(TTRange rows) const {
+    if (rows.location >= rowCount()) return;
+    const TTScrollbackTextStorage* scrollback = screen_->scrollbackStorage();
+    const uint64_t base = scrollback ? scrollback->lineCount() : 0;
+    screen_->markLinesInRangeAsDirty(
+        {base + rows.location, std::min(rows.length, rowCount() - rows.location)});
 }
 
 // --- Deleting ---------------------------------------------------------------------------------

@@ -122,6 +122,8 @@ private:
     void writePrintableASCIIRuns(const uint8_t* bytes, const TTAttributeRun* runs, uint64_t runCount,
                                  TTDisplayPosition position);
     int widthOfCharacter(char32_t character) const;
+    // Asks the screen to redraw the rows of the range that exist.
+    void markRowsAsDirty(TTRange rows) const;
     static void emptyRow(TTAttributedString& row, uint64_t ansiBackgroundColor) {
         row.deleteAllCharacters();
         row.setAnsiBackgroundColor(ansiBackgroundColor);

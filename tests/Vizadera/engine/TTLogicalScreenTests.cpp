@@ -136,6 +136,34 @@ TEST(TTLogicalScreen, WritingMarksTheRowAndCutsTheOffsetCache) {
     EXPECT_EQ(row(*screen, 5), "he" + std::string(78, ' ') + "\n");
 }
 
+// Text that wraps at the bottom of a region scrolling in place (the alternate screen, a region
+// below the top row) moves every row of the region: all of them are redrawn.
+TEST(TTLogicalScreen, TextWrappingAtTheBottomOfARegionMarksTheRegionDirty) {
+    struct Case {
+        bool alternate;
+        TTRange region;
+    };
+    for (const Case& c : {Case{true, {0, 4}}, Case{false, {1, 3}}}) {
+        auto screen = makeScreen(20, 4);
+        if (c.alternate) screen->activateAlternateScreen(true, false);
+        screen->setScrollRange(c.region);
+        for (uint64_t r = 0; r < 4; ++r) {
+            screen->setCursorPosition({r, 0});
+            type(*screen, "r" + std::to_string(r));
+        }
+        screen->clearDirtyLines();
+        const std::string text(25, 'z');
+        screen->overwriteUTF8Characters(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        TTVT100DefaultAttributes, {3, 2});
+        SCOPED_TRACE(c.alternate ? "alternate" : "region");
+        EXPECT_EQ(row(*screen, 2), "r3" + std::string(18, 'z'));
+        const uint64_t base = screen->scrollbackLineCount();
+        for (uint64_t r = c.region.location; r < 4; ++r)
+            EXPECT_TRUE(screen->dirtyLines().containsIndex(base + r)) << r;
+        EXPECT_EQ(screen->dirtyLines().containsIndex(base), c.region.location == 0);
+    }
+}
+
 TEST(TTLogicalScreen, LogicalLinesMarksAndWidths) {
     auto screen = makeScreen(20, 5);
     type(*screen, std::string(30, 'a') + "\nb");
