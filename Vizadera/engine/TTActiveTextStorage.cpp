@@ -345,6 +345,8 @@ void TTActiveTextStorage::deleteAndReverseWrapUTF8Characters(uint64_t count, TTD
         if (count == 0 || row + 1 == rowCount() || !wrappedIndices_.containsIndex(row + 1)) return;
         ++row;
         column = 0;
+        // The screen marked the first row only.
+        screen_->markRowAsDirty(row);
     }
 }
 

@@ -164,6 +164,17 @@ TEST(TTLogicalScreen, TextWrappingAtTheBottomOfARegionMarksTheRegionDirty) {
     }
 }
 
+TEST(TTLogicalScreen, DeletingIntoContinuationRowsMarksThemDirty) {
+    auto screen = makeScreen(20, 4);
+    type(*screen, std::string(50, 'd'));  // rows 0 to 2 of one line
+    screen->clearDirtyLines();
+    screen->deleteAndReverseWrapUTF8Characters(30, {0, 15});
+    EXPECT_EQ(row(*screen, 1), "");
+    EXPECT_EQ(row(*screen, 2), std::string(5, 'd') + "\n");
+    for (uint64_t r = 0; r < 3; ++r) EXPECT_TRUE(screen->dirtyLines().containsIndex(r)) << r;
+    EXPECT_FALSE(screen->dirtyLines().containsIndex(3));
+}
+
 TEST(TTLogicalScreen, LogicalLinesMarksAndWidths) {
     auto screen = makeScreen(20, 5);
     type(*screen, std::string(30, 'a') + "\nb");
