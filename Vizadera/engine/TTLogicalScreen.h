@@ -380,6 +380,8 @@ private:
     // end of the scrollback with the cursor (on `cursorRow` before) savedCursorOffset_ units before
     // the end of their text, come back at the present size, and the cursor to its character.
     void pullMovedRowsKeepingCursor(uint64_t cursorRow);
+    // The cursor's distance in UTF-16 units from the end of the text (0 when it lies past it).
+    uint64_t reverseUnicharOffsetOfCursor();
 
     // Places scrollback line `line` into a row of a storage; continued says whether the line
     // before it has text and no closing LF.

@@ -39,12 +39,7 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
     if (on) {
         // Kept as a distance from the end of the main rows' text, which a reflow does not change,
         // so that the cursor finds its character again should they be reflowed meanwhile.
-        try {
-            mainCursorOffset_ = reverseUnicharOffsetForDisplayPosition(
-                TTMakeDisplayPosition(scrollbackLineCount() + cursorPosition_.line, cursorPosition_.column));
-        } catch (const TTRangeException&) {
-            mainCursorOffset_ = 0;
-        }
+        mainCursorOffset_ = reverseUnicharOffsetOfCursor();
         mainRowCount_ = rows;
         mainRowsReflowed_ = false;
         // The main rows go to the scrollback before the flag is set.

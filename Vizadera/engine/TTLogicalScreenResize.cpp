@@ -68,12 +68,7 @@ void TTLogicalScreen::beginResizeOperation() {
     if (resizeDepth_++ > 0) return;
     isResizing_ = true;
     savedRowCount_ = rowCount();
-    try {
-        savedCursorOffset_ = reverseUnicharOffsetForDisplayPosition(
-            TTMakeDisplayPosition(scrollbackLineCount() + cursorPosition_.line, cursorPosition_.column));
-    } catch (const TTRangeException&) {
-        savedCursorOffset_ = 0;
-    }
+    savedCursorOffset_ = reverseUnicharOffsetOfCursor();
     savedRowsBelowCursor_ = rowCount() - 1 - std::min(cursorPosition_.line, rowCount() - 1);
     if (isAlternateScreenActive_) {
         // The parked main rows are reflowed too: their cursor row no longer holds.
@@ -210,6 +205,15 @@ uint64_t TTLogicalScreen::reverseUnicharOffsetForDisplayPosition(TTDisplayPositi
     uint64_t length = unicharLengthOfLine(position.line);
     uint64_t start = unicharStartOfColumn(position.line, position.column);
     return total + length - start;
+}
+
+uint64_t TTLogicalScreen::reverseUnicharOffsetOfCursor() {
+    try {
+        return reverseUnicharOffsetForDisplayPosition(
+            TTMakeDisplayPosition(scrollbackLineCount() + cursorPosition_.line, cursorPosition_.column));
+    } catch (const TTRangeException&) {
+        return 0;
+    }
 }
 
 TTDisplayPosition TTLogicalScreen::displayPositionForReverseUnicharOffset(uint64_t offset) {
