@@ -9,6 +9,11 @@ bool isMousePress(TTEventType type) {
            type == TTEventType::ScrollWheel || type == TTEventType::OtherMouseDown;
 }
 
+bool isMouseRelease(TTEventType type) {
+    return type == TTEventType::LeftMouseUp || type == TTEventType::RightMouseUp ||
+           type == TTEventType::OtherMouseUp;
+}
+
 bool isMouseReleaseOrDrag(TTEventType type) {
     switch (type) {
     case TTEventType::LeftMouseUp:
@@ -44,7 +49,12 @@ const TTEvent* TTVT100EventEncoding::encodeEvent(const TTEvent& event, TTDisplay
         if (event.type != TTEventType::ScrollWheel) didTrackMouseDown_ = true;
         resetPreviousTrackedCell();
     } else if (isMouseReleaseOrDrag(event.type)) {
-        if (!modes.trackMouse || !didTrackMouseDown_) return &event;
+        if (!modes.trackMouse || !didTrackMouseDown_) {
+            // A release the program can no longer be told of still ends the press: left armed,
+            // the drags and release of a later Fn-click would be reported.
+            if (isMouseRelease(event.type)) didTrackMouseDown_ = false;
+            return &event;
+        }
     } else if (event.type == TTEventType::MouseMoved) {
         if (!modes.trackMouseMoved || !modes.trackMouse) return &event;
     } else if (event.type == TTEventType::KeyDown) {

@@ -371,6 +371,21 @@ TEST_F(EventEncodingTest, AWheelMovementDoesNotArmReleaseReports) {
     EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseUp, 0), 0, 4), kGivenBack);
 }
 
+TEST_F(EventEncodingTest, AReleaseWhileTrackingIsOffEndsTheReportedPress) {
+    using T = TTEventType;
+    modes.trackMouse = modes.trackMouseDragged = true;
+    ASSERT_EQ(mouse(TTEvent::mouse(T::LeftMouseDown, 0), 0, 0), "\033[M !!");
+    modes = {};  // the program quits while the button is held
+    EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseUp, 0), 0, 0), kGivenBack);
+    EXPECT_FALSE(encoder.didTrackMouseDown());
+
+    // The next program's mouse is tracked; an Fn-click selects in the view, unreported.
+    modes.trackMouse = modes.trackMouseDragged = true;
+    EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseDown, 0, kFn), 0, 0), kGivenBack);
+    EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseDragged, 0), 0, 4), kGivenBack);
+    EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseUp, 0), 0, 4), kGivenBack);
+}
+
 TEST_F(EventEncodingTest, FocusReports) {
     encoder.didBecomeKey();
     encoder.didResignKey();
