@@ -49,6 +49,11 @@ const TTEvent* TTVT100EventEncoding::encodeEvent(const TTEvent& event, TTDisplay
         if (event.type != TTEventType::ScrollWheel) didTrackMouseDown_ = true;
         resetPreviousTrackedCell();
     } else if (isMouseReleaseOrDrag(event.type)) {
+        // Of the other buttons only the middle one's press is reported; the rest are the view's,
+        // and a side button's release must not end a left or right press still held.
+        const bool otherButton =
+            event.type == TTEventType::OtherMouseUp || event.type == TTEventType::OtherMouseDragged;
+        if (otherButton && event.buttonNumber != TTMouseButtonMiddle) return &event;
         if (!modes.trackMouse || !didTrackMouseDown_) {
             // A release the program can no longer be told of still ends the press: left armed,
             // the drags and release of a later Fn-click would be reported.

@@ -386,6 +386,20 @@ TEST_F(EventEncodingTest, AReleaseWhileTrackingIsOffEndsTheReportedPress) {
     EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseUp, 0), 0, 4), kGivenBack);
 }
 
+TEST_F(EventEncodingTest, ButtonsBeyondTheMiddleAreNeverReported) {
+    using T = TTEventType;
+    modes.trackMouse = modes.trackMouseDragged = true;
+    modes.trackMouseFormat = TTMouseFormatSGR;
+    ASSERT_EQ(mouse(TTEvent::mouse(T::LeftMouseDown, 0), 0, 0), "\033[<0;1;1M");
+    // A side button pressed and released during the left drag: its press went back to the view,
+    // so its drag and release go back too, and the left press still awaits its release.
+    EXPECT_EQ(mouse(TTEvent::mouse(T::OtherMouseDown, 3), 0, 0), kGivenBack);
+    EXPECT_EQ(mouse(TTEvent::mouse(T::OtherMouseDragged, 3), 0, 2), kGivenBack);
+    EXPECT_EQ(mouse(TTEvent::mouse(T::OtherMouseUp, 3), 0, 2), kGivenBack);
+    EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseDragged, 0), 0, 3), "\033[<32;4;1M");
+    EXPECT_EQ(mouse(TTEvent::mouse(T::LeftMouseUp, 0), 0, 3), "\033[<0;4;1m");
+}
+
 TEST_F(EventEncodingTest, FocusReports) {
     encoder.didBecomeKey();
     encoder.didResignKey();
