@@ -132,6 +132,8 @@ void TTVT100Emulator::softReset() {
     _modes.autoWrap = linewrap;
     _modes.reverseLineWrap = reverseLinewrap;
     _modes.autoRepeat = true;
+    // The screen wraps as the mode says again, whatever DECAWM left it at.
+    _screen->setAutoWrap(_modes.autoWrap);
 
     setScrollRange({1, _screen->rowCount()});
     _isScrollRangeActive = false;
@@ -161,6 +163,8 @@ void TTVT100Emulator::hardReset() {
     softReset();
     _screen->activateAlternateScreen(true, false);
     _screen->activateAlternateScreen(false, true);
+    // The main screen keeps a wrap setting of its own.
+    _screen->setAutoWrap(_modes.autoWrap);
     _screen->setWorkingDirectoryURLString(std::nullopt);
     _screen->setRepresentedURLString(std::nullopt);
     setColumnCount(_screen->columnCount());
