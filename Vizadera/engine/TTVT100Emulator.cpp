@@ -161,6 +161,8 @@ void TTVT100Emulator::softReset() {
 
 void TTVT100Emulator::hardReset() {
     softReset();
+    // No cursor stays saved on either screen, not only on the one active now.
+    _savedCursorState.isSaved = _alternateSavedCursorState.isSaved = false;
     _screen->activateAlternateScreen(true, false);
     _screen->activateAlternateScreen(false, true);
     // The main screen keeps a wrap setting of its own.
