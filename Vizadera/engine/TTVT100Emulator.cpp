@@ -157,6 +157,8 @@ void TTVT100Emulator::softReset() {
     _lastPrintedCharacter[0] = 0x20;
     _lastPrintedLength = 1;
     _lastPrintedCustom = false;
+    // Marks that come next have no character of theirs: the one remembered is now the space.
+    _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
 }
 
 void TTVT100Emulator::hardReset() {

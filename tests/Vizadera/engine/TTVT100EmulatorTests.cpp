@@ -318,6 +318,19 @@ TEST_F(EmulatorTest, HardResetClearsScreenTitlesAndURLs) {
     EXPECT_EQ(emulator->currentAttributes(), TTVT100DefaultAttributes);
 }
 
+// The view's reset commands call the resets between chunks: a combining mark that comes next has
+// no character of its own to join, and must not write over the last column.
+TEST_F(EmulatorTest, ResetsForgetTheCharacterAtTheMargin) {
+    for (const bool hard : {false, true}) {
+        makeEmulator(2, 5);
+        feed("abcde");
+        hard ? emulator->hardReset() : emulator->softReset();
+        feed("\xcc\x81x");
+        EXPECT_EQ(screen->rowText(0), hard ? "x" : "abcde") << (hard ? "hard" : "soft");
+        EXPECT_EQ(screen->rowText(1), hard ? "" : "x") << (hard ? "hard" : "soft");
+    }
+}
+
 TEST_F(EmulatorTest, CursorStyle) {
     feed("\033[4 q");
     EXPECT_EQ(screen->cursorStyle(), 4u);
