@@ -105,6 +105,9 @@ void TTVT100Emulator::observeValueForKeyPath(const std::string& keyPath, TTObjec
         }
     } else if (context == &columnCountContext) {
         refreshColumnCount();
+        // The character printed at the old margin is not in the last column now: marks that
+        // come next have no character of theirs to join.
+        if (_marksJoinLastCharacter) _marksJoinLastCharacter = _lastPrintEndedAtCursor = false;
         if (_defaultTabStops) resetTabStops();
     } else {
         TTObject::observeValueForKeyPath(keyPath, object, change, context);

@@ -331,6 +331,18 @@ TEST_F(EmulatorTest, ResetsForgetTheCharacterAtTheMargin) {
     }
 }
 
+// After the window's width changed between two chunks, the last column is no longer where the
+// character printed at the margin is.
+TEST_F(EmulatorTest, AWidthChangeForgetsTheCharacterAtTheMargin) {
+    for (const uint64_t columns : {10u, 3u}) {
+        makeEmulator(2, 5);
+        feed("abcde");
+        screen->setColumnCount(columns);
+        feed("\xcc\x81");
+        EXPECT_EQ(screen->rowText(0), std::string("abcde").substr(0, columns)) << columns;
+    }
+}
+
 TEST_F(EmulatorTest, CursorStyle) {
     feed("\033[4 q");
     EXPECT_EQ(screen->cursorStyle(), 4u);
