@@ -104,8 +104,13 @@ void TTVT100Emulator::setDECMode(int32_t mode, int how) {
             _screen->shiftLineRange({0, rows}, 0, rows, _currentAttributes.ansiBackgroundColor);
             _screen->setCursorPosition({0, 0});
         } else {
+            // Leaving, the main screen puts its cursor back on its text, through any resize made
+            // meanwhile; the saved row and column may no longer point there.
+            const bool leaving = _screen->isAlternateScreenActive();
             _screen->activateAlternateScreen(false, false);
+            const TTDisplayPosition kept = _screen->cursorPosition();
             restoreCursorState();
+            if (leaving) _screen->setCursorPosition(kept);
         }
         _isCursorInMargin = false;
         break;

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "TestEmulatorScreen.h"
+#include "Vizadera/engine/TTBuffer.h"
+#include "Vizadera/engine/TTLogicalScreen.h"
+#include "Vizadera/engine/TTLogicalScreenEmulatorScreen.h"
 #include "Vizadera/engine/TTStandInTabController.h"
 #include "Vizadera/engine/TTVT100Emulator.h"
+#include "Vizadera/profiles/TTBuiltinProfile.h"
 #include "Vizadera/profiles/TTProfile.h"
 #include "host/foundation/TTNotificationCenter.h"
 #include "host/foundation/TTUserDefaults.h"
@@ -290,6 +294,37 @@ TEST_F(EmulatorTest, SavedCursorKeepsItsDistanceFromTheBottom) {
     feed("\0338");
     EXPECT_EQ(emulator->cursorRow(), 26u);
     EXPECT_EQ(emulator->cursorColumn(), 5u);
+}
+
+TEST(EmulatorOnTheSessionScreen, LeavingTheAlternateScreenAfterAResizeKeepsTheCursorOnItsText) {
+    // The main rows are reflowed to the new size when the alternate screen is left; the cursor
+    // must stay after the prompt it followed, not on an older line.
+    for (const uint64_t rows : {6u, 14u}) {
+        SCOPED_TRACE(rows);
+        auto profile = TTBuiltinProfile::sharedBuiltinProfile();
+        auto logical = TTLogicalScreen::create(profile, 20, 10);
+        auto screen = std::make_shared<TTLogicalScreenEmulatorScreen>(logical);
+        TTStandInTabController controller;
+        TTVT100Emulator emulator(&controller, screen, profile);
+        auto feed = [&emulator](const std::string& bytes) {
+            std::vector<uint8_t> chunk(bytes.begin(), bytes.end());
+            emulator.decodeData(std::span<uint8_t>(chunk));
+        };
+        auto row = [&logical](uint64_t r) {
+            TTBufferPtr chars(TTBufferCreate(1));
+            logical->getLineCollapsingTabs(logical->scrollbackLineCount() + r, chars.get());
+            std::string text(reinterpret_cast<const char*>(chars->bytes), chars->count);
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+            return text;
+        };
+        feed("one\r\ntwo\r\n$ \033[?1049hfull screen");
+        screen->setRowCountColumnCount(rows, 20);
+        feed("\033[?1049lx");
+        EXPECT_EQ(row(0), "one");
+        EXPECT_EQ(row(1), "two");
+        EXPECT_EQ(row(2), "$ x");
+        EXPECT_EQ(logical->cursorPosition(), (TTDisplayPosition{2, 3}));
+    }
 }
 
 TEST_F(EmulatorTest, EraseAtHomeSavesToTheScrollbackWhenTheDefaultSaysSo) {
