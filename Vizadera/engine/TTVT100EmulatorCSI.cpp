@@ -248,7 +248,9 @@ void TTVT100Emulator::eraseInDisplay() {
             break;
         }
         case 1: {
-            _screen->eraseUTF8Characters(cursorColumn(), _currentAttributes, {_screen->cursorLine(), 0});
+            // Blanks of the background only, as every other erase leaves.
+            _screen->eraseUTF8Characters(cursorColumn(), TTVT100EraseAttributes(bg),
+                                         {_screen->cursorLine(), 0});
             clearRowsFrom(0, unshiftedCursorRow() - 1);
             break;
         }
@@ -272,7 +274,7 @@ void TTVT100Emulator::eraseInLine() {
             _screen->setCursorRowWrappedToNextRow(false);
             break;
         case 1:
-            _screen->eraseUTF8Characters(cursorColumn(), _currentAttributes, {at.line, 0});
+            _screen->eraseUTF8Characters(cursorColumn(), TTVT100EraseAttributes(bg), {at.line, 0});
             break;
         case 2:
             _screen->deleteUTF8Characters(_screen->columnCount(), {at.line, 0}, bg);

@@ -327,6 +327,17 @@ TEST(EmulatorOnTheSessionScreen, LeavingTheAlternateScreenAfterAResizeKeepsTheCu
     }
 }
 
+TEST_F(EmulatorTest, ErasingUpToTheCursorLeavesPlainBlanksOfTheBackground) {
+    // As every other erase: no underline, inverse, bold or foreground of the current attributes.
+    for (const char* erase : {"1K", "1J"}) {
+        feed(std::string("\033[0m\033[2J\033[1;1Habc\033[4;7;1;32;41m\033[1;3H\033[") + erase);
+        for (uint64_t column = 0; column < 3; ++column) {
+            EXPECT_EQ(screen->row(0).cells[column].attributes, TTVT100EraseAttributes(2))
+                << erase << " column " << column;
+        }
+    }
+}
+
 TEST_F(EmulatorTest, EraseAtHomeSavesToTheScrollbackWhenTheDefaultSaysSo) {
     feed("one\r\ntwo\033[H\033[J");
     EXPECT_TRUE(screen->scrollback().empty());
