@@ -101,6 +101,8 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::string stringByShellQuotingArgument(std::string_view text) {
+    // Nothing at all would be no argument, and the arguments after it would move up.
+    if (text.empty()) return "''";
     if (hasLineFeed(text)) return singleQuoted(text);
     const bool hasNoQuoteCharacter = text.find_first_of("\\'~") != std::string_view::npos;
     const bool hasSpecial = text.find_first_of(kShellSpecialCharacters) != std::string_view::npos;

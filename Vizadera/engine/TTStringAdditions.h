@@ -23,9 +23,9 @@ bool isWhitespaceOrNewline(char32_t c);
 
 // Quoted as one shell argument. Text holding a backslash, "'" or "~", or no shell-special
 // character at all, is escaped (a leading "~" stays unescaped so that it still expands);
-// other text is wrapped in single quotes. Text with a line feed is always single-quoted ("'\''"
-// for a quote), because a backslash before a line feed is read as a line continuation and the
-// argument would change.
+// other text, and the empty text, is wrapped in single quotes. Text with a line feed is always
+// single-quoted ("'\''" for a quote), because a backslash before a line feed is read as a line
+// continuation and the argument would change.
 std::string stringByShellQuotingArgument(std::string_view text);
 
 // A backslash before every shell-special character; a leading "~" is skipped unless

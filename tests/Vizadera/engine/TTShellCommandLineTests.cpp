@@ -180,5 +180,5 @@ TEST_F(ProgramsFixture, IsShellCommandIgnoresComments) {
 TEST(TTShellCommandLine, LoginCommandQuotesEachArgument) {
     TTShellCommandLine line;
     line.arguments = {"login", "-pf", "alice", "/opt/my tool", "it's", "bad\xff", "", "a\nb"};
-    EXPECT_EQ(line.loginCommand(), "login -pf alice '/opt/my tool' it\\'s  'a\nb'");
+    EXPECT_EQ(line.loginCommand(), "login -pf alice '/opt/my tool' it\\'s '' 'a\nb'");
 }

@@ -34,7 +34,7 @@ TEST(TTStringAdditions, ShellQuotingArgument) {
         {"~/My Files", "~/My\\ Files"},
         {"x~y", "x\\~y"},
         {"abc", "abc"},
-        {"", ""},
+        {"", "''"},
         {"a\\b c", "a\\\\b\\ c"},
         {"$(rm -rf x); `y`", "'$(rm -rf x); `y`'"},
         {"é ü", "'é ü'"},
@@ -55,6 +55,13 @@ TEST(TTStringAdditions, ShellReadsQuotedArgumentBackUnchanged) {
         EXPECT_EQ(shellReadsBack(stringByShellQuotingArgument(text)), text) << text;
         EXPECT_EQ(shellReadsBack(escapedFilename(text)), text) << text;
     }
+}
+
+TEST(TTStringAdditions, ShellQuotedEmptyArgumentStaysAnArgument) {
+    const std::string line = "printf '[%s]' a " + stringByShellQuotingArgument("") + " b";
+    EXPECT_EQ(halvex::test::captureChildOutput(
+                  [&] { execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr)); }),
+              "[a][][b]");
 }
 
 TEST(TTStringAdditions, PathEscaping) {
