@@ -388,8 +388,11 @@ private:
     void placeScrollbackLine(uint64_t line, TTActiveTextStorage* storage, uint64_t row, bool continued);
     // Whether scrollback line `line` has text and no closing LF.
     bool scrollbackLineContinues(uint64_t line);
-    // The last `rows` lines are never dropped while the alternate screen parks the main rows.
-    uint64_t protectedScrollbackLines() const;
+    // The lines never dropped while the alternate screen parks the main rows: those rows, and at
+    // least `rows` lines.
+    uint64_t protectedScrollbackLines();
+    // The scrollback lines at its end that hold the parked main rows' text.
+    uint64_t parkedMainRowLines();
     // Widths of every row of both storages, after the width rule changed.
     void recomputeRowWidths();
 
@@ -443,6 +446,8 @@ private:
     // end of the main rows' text, the rows they had, and whether a resize has reflowed them since.
     uint64_t mainCursorOffset_ = 0;
     uint64_t mainRowCount_ = 0;
+    // The UTF-16 length of the parked main rows' text, which a reflow does not change.
+    uint64_t mainRowsUnicharLength_ = 0;
     bool mainRowsReflowed_ = false;
 
     std::string windowTitle_;

@@ -40,6 +40,8 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
         // Kept as a distance from the end of the main rows' text, which a reflow does not change,
         // so that the cursor finds its character again should they be reflowed meanwhile.
         mainCursorOffset_ = reverseUnicharOffsetOfCursor();
+        mainRowsUnicharLength_ =
+            reverseUnicharOffsetForDisplayPosition(TTMakeDisplayPosition(scrollbackLineCount(), 0));
         mainRowCount_ = rows;
         mainRowsReflowed_ = false;
         // The main rows go to the scrollback before the flag is set.

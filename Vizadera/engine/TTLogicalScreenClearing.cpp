@@ -16,9 +16,19 @@ int64_t s64(uint64_t value) { return static_cast<int64_t>(value); }
 
 }  // namespace
 
-uint64_t TTLogicalScreen::protectedScrollbackLines() const {
+uint64_t TTLogicalScreen::protectedScrollbackLines() {
     // The main screen's rows wait at the end of the scrollback while the alternate screen is up.
-    return isAlternateScreenActive_ ? rowCount() : 0;
+    if (!isAlternateScreenActive_) return 0;
+    // Since a resize they may take fewer or more lines than the rows there are now.
+    return mainRowsReflowed_ ? std::max(rowCount(), parkedMainRowLines()) : rowCount();
+}
+
+uint64_t TTLogicalScreen::parkedMainRowLines() {
+    uint64_t lines = 0;
+    for (uint64_t line = scrollbackLineCount(), units = 0; line > 0 && units < mainRowsUnicharLength_;
+         ++lines)
+        units += unicharLengthOfLine(--line);
+    return lines;
 }
 
 void TTLogicalScreen::truncateScrollbackKeeping(uint64_t lines) {

@@ -404,6 +404,20 @@ TEST(TTLogicalScreen, ScrollbackLimitNeverTakesTheParkedMainRows) {
     EXPECT_EQ(screen->scrollbackLineCount(), 0u);
 }
 
+// Rows taken away while a full-screen program runs do not shrink what clearing the history (or
+// its limit) leaves of the parked main rows: a prompt above empty rows stays.
+TEST(TTLogicalScreen, ScrollbackLimitKeepsTheParkedMainRowsAfterTheScreenShrank) {
+    auto screen = makeScreen(20, 5);
+    type(*screen, "$ ");
+    screen->activateAlternateScreen(true, false);
+    screen->setRowCount(3);
+    screen->clearScrollbackStorage();
+    screen->activateAlternateScreen(false, false);
+    EXPECT_EQ(row(*screen, 0), "$ \n");
+    EXPECT_EQ(screen->cursorPosition(), TTMakeDisplayPosition(0, 2));
+    EXPECT_EQ(screen->scrollbackLineCount(), 0u);
+}
+
 TEST(TTLogicalScreen, ResizeOnTheAlternateScreenReachesTheMainScreenOnLeaving) {
     auto screen = makeScreen(40, 4);
     type(*screen, std::string(30, 'x') + "\n$ ");
