@@ -377,9 +377,10 @@ private:
     // Alternate screen steps (TTLogicalScreenAlternate.cpp).
     void swapTitlesWithSaved();
     // The end of a resize on the main screen (TTLogicalScreenResize.cpp): its rows, moved to the
-    // end of the scrollback with the cursor (on `cursorRow` before) savedCursorOffset_ units before
-    // the end of their text, come back at the present size, and the cursor to its character.
-    void pullMovedRowsKeepingCursor(uint64_t cursorRow);
+    // end of the scrollback with the cursor savedCursorOffset_ units before the end of their text
+    // and savedRowsBelowCursor_ rows above the bottom, come back at the present size, and the
+    // cursor to its character. Without history before them, empty rows below the cursor go first.
+    void pullMovedRowsKeepingCursor(bool historyWasEmpty);
     // The cursor's distance in UTF-16 units from the end of the text (0 when it lies past it).
     uint64_t reverseUnicharOffsetOfCursor();
 

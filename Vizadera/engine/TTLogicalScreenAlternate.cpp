@@ -96,10 +96,10 @@ void TTLogicalScreen::activateAlternateScreen(bool on, bool clearing) {
         }
         if (mainRowsReflowed_) {
             // The main rows come back as at the end of a resize of their own.
-            savedRowCount_ = mainRowCount_;
             savedRowsBelowCursor_ = mainRowCount_ - 1 - std::min(mainCursorRow, mainRowCount_ - 1);
             savedCursorOffset_ = mainCursorOffset_;
-            pullMovedRowsKeepingCursor(mainCursorRow);
+            // The history reflow may have changed how many lines the parked rows take.
+            pullMovedRowsKeepingCursor(parkedMainRowLines() == scrollbackLineCount());
         } else {
             pullLinesFromScrollback(rowCount(), activeStorage_.get(), 0);
         }

@@ -85,7 +85,8 @@ void TTLogicalScreen::endResizeOperation() {
         truncateUnicharOffsetCacheAtLine(0);
         setCursorPosition(cursorPosition_);
     } else {
-        pullMovedRowsKeepingCursor(cursorPosition_.line);
+        // The history held nothing when the rows alone make up the scrollback.
+        pullMovedRowsKeepingCursor(scrollbackLineCount() == savedRowCount_);
     }
     isResizing_ = false;
     scrollbackStorage_->setColumnCount(columnCount());
@@ -94,11 +95,11 @@ void TTLogicalScreen::endResizeOperation() {
     markLinesInRangeAsDirty(TTMakeRange(0, lineCount()));
 }
 
-void TTLogicalScreen::pullMovedRowsKeepingCursor(uint64_t cursorRow) {
+void TTLogicalScreen::pullMovedRowsKeepingCursor(bool historyWasEmpty) {
     const uint64_t rows = rowCount();
-    // Without history before the move, the empty rows below the cursor are dropped.
-    const uint64_t moved = scrollbackLineCount();
-    int64_t scan = moved == savedRowCount_ ? s64(moved) - s64(cursorRow) - 1 : 0;
+    // Without history before the move, the empty rows below the cursor are dropped. Counted in
+    // rows, not lines: a reflow may already have broken or joined the lines above the cursor.
+    int64_t scan = historyWasEmpty ? s64(savedRowsBelowCursor_) : 0;
     scrollbackStorage_->wrapLinesFromEnd(std::max(rows, savedRowsBelowCursor_ + 1), columnCount());
     const uint64_t L = scrollbackLineCount();
     scan = std::max<int64_t>(scan, 0);

@@ -496,3 +496,31 @@ TEST(TTScrollbackRewrap, ClearingTheHistoryDuringAReflowTakesEffect) {
         EXPECT_EQ(screen->scrollbackLineCount(), kept) << longCursorLine;
     }
 }
+
+// The reflow of the history also reflows the main rows parked behind the alternate screen. Once it
+// has arrived, leaving still gives what a resize of the main screen gives: the empty rows below
+// the cursor make room, and clearing the history takes none of the main rows.
+TEST(TTScrollbackRewrap, LeavingTheAlternateScreenAfterItsReflowIsAsAResizeOfTheMainScreen) {
+    for (bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "history cleared" : "history kept");
+        std::shared_ptr<TTLogicalScreen> resized, parked;
+        for (auto* screen : {&resized, &parked}) {
+            *screen = TTLogicalScreen::create(TTProfile::create(), 40, 4);
+            (*screen)->setScrollRange(TTMakeRange(0, 4));
+            screen_driver::type(**screen, std::string(30, 'x') + "\n$ ");
+        }
+        resized->setColumnCount(20);
+        parked->activateAlternateScreen(true, false);
+        RewrapCounter notices(parked.get());
+        parked->setColumnCount(20);
+        ASSERT_TRUE(halvex::test::runUntil([&] { return notices.count > 0; }));
+        if (cleared) {
+            for (auto* screen : {resized.get(), parked.get()}) screen->clearScrollbackStorage();
+        }
+        parked->activateAlternateScreen(false, false);
+        EXPECT_EQ(screen_driver::row(*parked, 0), std::string(20, 'x'));
+        EXPECT_EQ(screen_driver::text(*parked), screen_driver::text(*resized));
+        EXPECT_EQ(parked->scrollbackLineCount(), resized->scrollbackLineCount());
+        EXPECT_EQ(parked->cursorPosition(), resized->cursorPosition());
+    }
+}
