@@ -305,8 +305,10 @@ void TTLogicalScreen::deleteAndReverseWrapUTF8Characters(uint64_t count, TTDispl
 void TTLogicalScreen::deleteUTF8CharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor) {
     TTRange valid = activeRowsOfLines(rows);
     if (valid.length == 0) return;
+    const bool continued = isRowWrapped(valid.location);
     truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + valid.location);
     activeStorage_->deleteCharactersInLineRange(valid, ansiBackgroundColor);
+    cutAboveRowIfContinuationChanged(valid.location, continued);
     markLinesInRangeAsDirty(TTMakeRange(scrollbackLineCount() + valid.location, valid.length));
 }
 
@@ -328,7 +330,9 @@ void TTLogicalScreen::shiftLineRange(TTRange rows, TTShiftDirection direction, u
         setBlitSafe(shift.blitSafe);
         return;
     }
+    const bool continued = isRowWrapped(valid.location);
     activeStorage_->shiftLineRange(valid, direction, amount, ansiBackgroundColor);
+    cutAboveRowIfContinuationChanged(valid.location, continued);
 }
 
 // --- Modes ------------------------------------------------------------------------------------

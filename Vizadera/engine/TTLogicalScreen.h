@@ -366,7 +366,19 @@ private:
         if (scrollsInPlace && scrollRange_.length > 0 && scrollRange_.location < row && autoWrap()) {
             first = scrollRange_.location;
         }
+        // Text wrapping where the row stays (the last row, or a region's bottom, which scrolls)
+        // marks it as continuing the row above, whose LF goes.
+        if (row > 0 && autoWrap() && (row + 1 == rowCount() || row + 1 == scrollRange_.end())) {
+            first = std::min(first, row - 1);
+        }
         truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
+    }
+    // A row's continuation flag decides whether the row above ends in LF: after an operation that
+    // changed the flag of `row`, the row above's text changed too.
+    void cutAboveRowIfContinuationChanged(uint64_t row, bool wasContinued) {
+        if (row > 0 && isRowWrapped(row) != wasContinued) {
+            truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + row - 1);
+        }
     }
     // The active-area rows a range of absolute lines covers, as a range of rows.
     TTRange activeRowsOfLines(TTRange lines) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,44 @@ TEST(TTLogicalScreenOffsets, AContinuationFlagChangesTheRowAboveIt) {
     screen->setCursorPosition({0, 0});
     screen->setCursorRowWrappedToNextRow(false);
     EXPECT_EQ(screen->unicharLength(), 7u);
+}
+
+// Clearing, scrolling and writing can change a row's continuation flag as well, and with it the
+// LF of the row above.
+TEST(TTLogicalScreenOffsets, RowOperationsThatMoveAContinuationFlagCutTheRowAbove) {
+    struct Case {
+        const char* name;
+        std::function<void(TTLogicalScreen&)> change;
+    };
+    const Case cases[] = {
+        {"clearing a continuation row",
+         [](TTLogicalScreen& s) {
+             s.deleteUTF8CharactersInLineRange({2, 2});
+         }},
+        {"deleting the row before one",
+         [](TTLogicalScreen& s) {
+             s.shiftLineRange({1, 3}, TTShiftDirection::Up, 1);
+         }},
+        {"inserting a row before one",
+         [](TTLogicalScreen& s) {
+             s.shiftLineRange({2, 2}, TTShiftDirection::Down, 1);
+         }},
+        {"wrapping on the last row below the region",
+         [](TTLogicalScreen& s) {
+             s.setScrollRange({0, 2});
+             s.setCursorPosition({3, 0});
+             type(s, std::string(25, 'b'));
+         }},
+    };
+    for (const Case& c : cases) {
+        auto screen = makeScreen(20, 4);
+        type(*screen, "x\n" + std::string(25, 'a'));  // row 2 continues row 1
+        ASSERT_EQ(screen->unicharLength(), 29u);
+        c.change(*screen);
+        std::u16string whole = TTUnicodeUTF16FromUTF8(text(*screen));
+        EXPECT_EQ(screen->unicharLength(), whole.size()) << c.name;
+        EXPECT_EQ(screen->stringForUnicharRange({0, whole.size()}), whole) << c.name;
+    }
 }
 
 TEST(TTLogicalScreenOffsets, RangeErrorsAndTheirReasons) {
