@@ -164,8 +164,9 @@ void TTScrollbackTextStorage::appendUTF8Characters(const uint8_t* bytes, uint64_
         }
         createBuffer();
         uint64_t previous = blocks_.size() - 2;
-        // Never cut a character: move back to its first byte.
-        uint64_t split = space;
+        // Never cut a character: move back to its first byte. A tab run is one character to the
+        // text views: it moves to the new block whole.
+        uint64_t split = attributes.tab && length <= TTMultiLineBuffer::kCapacity ? 0 : space;
         while (split > 0 && TTUnicodeIsUTF8ContinuationByte(bytes[split])) --split;
         if (split == 0) {
             mutableBlock(previous).setTextWrapped(!doesBeginLine);

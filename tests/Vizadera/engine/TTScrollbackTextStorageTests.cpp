@@ -170,6 +170,21 @@ TEST(TTScrollbackTextStorage, CharactersAreNeverCutAtABlockBoundary) {
     s.storage->checkInvariants();
 }
 
+// Text views see a tab run as one tab: cut in two, it would read back as two.
+TEST(TTScrollbackTextStorage, TabRunsAreNeverCutAtABlockBoundary) {
+    Scrollback s;
+    s.appendLine(std::string(kBlock - 10, 'x'));
+    TTVT100Attributes tab;
+    tab.tab = 1;
+    s.append("yy", {}, true);
+    s.append(std::string(10, ' '), tab, false);  // 7 bytes of it would still fit
+    s.append("\n", {}, false);
+    ASSERT_EQ(s.storage->bufferCount(), 2u);
+    EXPECT_TRUE(s.storage->bufferAtIndex(0)->isTextWrapped());
+    EXPECT_EQ(s.line(1), (Line{"yy" + std::string(10, ' ') + "\n", "2{} 10{tab} 1{}"}));
+    s.storage->checkInvariants();
+}
+
 TEST(TTScrollbackTextStorage, ALineLongerThanTwoBlocksReadsBackWhole) {
     Scrollback s;
     s.appendLine("before");
