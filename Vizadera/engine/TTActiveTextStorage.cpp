@@ -301,14 +301,21 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         if (fit == length || !isWrappingEnabled_) return {row, column};
 
         TTRange scroll = screen_->scrollRange();
+        bool rowStays = true;
         if (row + 1 == scroll.location + scroll.length) {
             shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor);
             // Rows sent to the scrollback are marked on the way; rows scrolled in place are not.
             if (scroll.location > 0 || screen_->isAlternateScreenActive()) markRowsAsDirty(scroll);
         } else if (row + 1 < rowCount()) {
             ++row;
+            rowStays = false;
         }
         screen_->markRowAsDirty(row);
+        // A row that stays where it was now continues the row above, whose LF goes.
+        if (rowStays && row > 0) {
+            const TTScrollbackTextStorage* scrollback = screen_->scrollbackStorage();
+            screen_->truncateUnicharOffsetCacheAtLine((scrollback ? scrollback->lineCount() : 0) + row - 1);
+        }
         wrappedIndices_.addIndex(row);
         column = 0;
         bytes += fit;

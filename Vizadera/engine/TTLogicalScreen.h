@@ -366,11 +366,6 @@ private:
         if (scrollsInPlace && scrollRange_.length > 0 && scrollRange_.location < row && autoWrap()) {
             first = scrollRange_.location;
         }
-        // Text wrapping where the row stays (the last row, or a region's bottom, which scrolls)
-        // marks it as continuing the row above, whose LF goes.
-        if (row > 0 && autoWrap() && (row + 1 == rowCount() || row + 1 == scrollRange_.end())) {
-            first = std::min(first, row - 1);
-        }
         truncateUnicharOffsetCacheAtLine(scrollbackLineCount() + first);
     }
     // A row's continuation flag decides whether the row above ends in LF: after an operation that
