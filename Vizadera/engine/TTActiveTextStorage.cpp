@@ -303,7 +303,7 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         TTRange scroll = screen_->scrollRange();
         bool rowStays = true;
         if (row + 1 == scroll.location + scroll.length) {
-            shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor);
+            shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor, true);
             // Rows sent to the scrollback are marked on the way; rows scrolled in place are not.
             if (scroll.location > 0 || screen_->isAlternateScreenActive()) markRowsAsDirty(scroll);
         } else if (row + 1 < rowCount()) {
@@ -418,13 +418,13 @@ void TTActiveTextStorage::moveContinuationFlagsInRange(uint64_t start, uint64_t 
 }
 
 void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
-                                         uint64_t ansiBackgroundColor) {
+                                         uint64_t ansiBackgroundColor, bool lastRowContinues) {
     if (rows.length == 0 || amount == 0 || rows.location >= rowCount()) return;
     uint64_t start = rows.location;
     uint64_t length = std::min(rows.length, rowCount() - start);
     uint64_t k = std::min(length, amount);
     if (direction == TTShiftDirection::Up && start == 0 && !screen_->isAlternateScreenActive()) {
-        shiftLineRangeUpToScrollback({start, length}, k, ansiBackgroundColor);
+        shiftLineRangeUpToScrollback({start, length}, k, ansiBackgroundColor, lastRowContinues);
         return;
     }
     if (direction == TTShiftDirection::Up) {
@@ -439,16 +439,17 @@ void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection directio
 }
 
 void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount,
-                                                       uint64_t ansiBackgroundColor) {
-    ScrollbackShift shift =
-        shiftRowsToScrollback(rows, amount, ansiBackgroundColor, screen_->scrollbackStorage());
+                                                       uint64_t ansiBackgroundColor, bool lastRowContinues) {
+    ScrollbackShift shift = shiftRowsToScrollback(rows, amount, ansiBackgroundColor,
+                                                  screen_->scrollbackStorage(), lastRowContinues);
     if (shift.dirtyLines.length == 0) return;
     screen_->markLinesInRangeAsDirty(shift.dirtyLines);
     screen_->setIsBlitSafe(shift.blitSafe);
 }
 
 TTActiveTextStorage::ScrollbackShift TTActiveTextStorage::shiftRowsToScrollback(
-    TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor, TTScrollbackTextStorage* scrollback) {
+    TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor, TTScrollbackTextStorage* scrollback,
+    bool lastRowContinues) {
     if (rows.location >= rowCount()) return {};
     uint64_t start = rows.location;
     uint64_t length = std::min(rows.length, rowCount() - start);
@@ -457,7 +458,9 @@ TTActiveTextStorage::ScrollbackShift TTActiveTextStorage::shiftRowsToScrollback(
     for (uint64_t j = 0; j < k; ++j) {
         TTAttributedString& line = *rows_[start + j];
         if (scrollback) {
-            bool continued = start + j + 1 < rowCount() && wrappedIndices_.containsIndex(start + j + 1);
+            // The last row has no row below to continue it; only the text being written can.
+            bool continued =
+                start + j + 1 < rowCount() ? wrappedIndices_.containsIndex(start + j + 1) : lastRowContinues;
             line.appendToStorageManager(scrollback, !continued);
         }
         emptyRow(line, ansiBackgroundColor);
