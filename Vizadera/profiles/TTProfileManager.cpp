@@ -2,6 +2,8 @@
 
 #include "Vizadera/profiles/TTProfileManager.h"
 
+#include <map>
+
 #include "Vizadera/profiles/TTProfileExceptions.h"
 #include "Vizadera/profiles/TTProfileStrings.h"
 #include "host/foundation/TTLog.h"
@@ -139,6 +141,8 @@ void TTProfileManager::saveToDefaults(TTUserDefaults& defaults) {
             }
         }
     };
+    // The key each profile went under; a role names that key, which is the name it loads with.
+    std::map<const TTProfile*, std::string> storedAs;
     for (const auto& profile : profiles_) {
         // A name no property list can hold (a NUL inside) would make the whole store unwritable.
         std::string name = profile->name();
@@ -149,15 +153,20 @@ void TTProfileManager::saveToDefaults(TTUserDefaults& defaults) {
                   profile->name().c_str(), key.c_str());
         }
         stored[key] = TTValue(profile->propertyListRepresentation());
+        storedAs.emplace(profile.get(), key);
     }
     for (const auto& [name, list] : unreadable_) stored[freeKey(name)] = list;
     defaults.setObject(TTValue(std::move(stored)), kStoreKey);
 
+    auto storedName = [&](const TTProfile& profile) {
+        auto found = storedAs.find(&profile);
+        return found == storedAs.end() ? profile.name() : found->second;
+    };
     for (Role role : {Role::Default, Role::Startup, Role::Command, Role::Connection, Role::ManPage}) {
         const auto& profile = slot(role);
-        defaults.setObject(profile ? TTValue(profile->name()) : TTValue(), infoOf(role).defaultsKey);
+        defaults.setObject(profile ? TTValue(storedName(*profile)) : TTValue(), infoOf(role).defaultsKey);
     }
-    if (copyAttributesProfile_) defaults.setString(copyAttributesProfile_->name(), kCopyAttributesKey);
+    if (copyAttributesProfile_) defaults.setString(storedName(*copyAttributesProfile_), kCopyAttributesKey);
 }
 
 void TTProfileManager::synchronize() { saveToDefaults(defaults_); }

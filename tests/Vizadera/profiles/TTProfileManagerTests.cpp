@@ -278,6 +278,33 @@ TEST_F(ManagerTest, NamesStayUniqueAndNoSaveDropsAProfile) {
     EXPECT_EQ(relaunch().countOfProfiles(), 4u);
 }
 
+TEST_F(ManagerTest, RolesNameTheKeyTheirProfileIsStoredUnder) {
+    TTProfileManager& manager = load();
+    auto first = named("B"), renamed = named("A", {{"rowCount", 33}});
+    manager.insertObjectInProfilesAtIndex(first, 0);
+    manager.insertObjectInProfilesAtIndex(renamed, 1);
+    manager.setDefaultProfile(renamed);
+    manager.setCopyAttributesProfile(renamed);
+
+    // Renamed onto a taken name, the role holder is stored as "B 1"; the roles must not come
+    // back on the other "B".
+    renamed->setName("B");
+    ASSERT_EQ(store().at("B 1").at("rowCount"), TTValue(33));
+    TTProfileManager& again = relaunch();
+    EXPECT_EQ(again.defaultProfile()->name(), "B 1");
+    EXPECT_EQ(again.startupProfile()->name(), "B 1");
+    EXPECT_EQ(again.copyAttributesProfile()->name(), "B 1");
+
+    // A name no property list can hold: the roles name the key it is stored under, instead of
+    // keeping the name of the profile that held them before.
+    auto unstorable = named(std::string("nul\0inside", 10));
+    again.insertObjectInProfilesAtIndex(unstorable, 0);
+    again.setDefaultProfile(unstorable);
+    EXPECT_EQ(defaults_->stringForKey("Default Window Settings"), "New settings");
+    EXPECT_EQ(defaults_->stringForKey("Startup Window Settings"), "New settings");
+    EXPECT_EQ(relaunch().defaultProfile()->name(), "New settings");
+}
+
 TEST_F(ManagerTest, UnreadableEntriesAreKeptAsTheyWere) {
     TTValue bad = TTValue::Dictionary{{"type", "Window Group"}, {"name", "Bad"}};
     TTValue undecodable = TTValue::Dictionary{{"name", "Broken"}, {"Font", TTValue::Data{1, 2, 3}}};
