@@ -135,6 +135,8 @@ private:
     // Sets the role without the equality check and the save.
     void assignRole(Role role, std::shared_ptr<TTProfile> profile);
     std::shared_ptr<TTProfile> lazyRole(Role role);
+    // Drops the copy-attributes role of a profile that left the store, and its stored name.
+    void dropCopyAttributesRole();
 
     void startObserving(TTProfile& profile);
     void stopObserving(TTProfile& profile);

@@ -105,7 +105,8 @@ void TTProfileManager::removeObjectFromProfilesAtIndex(size_t index) {
     auto equal = [&](const std::shared_ptr<TTProfile>& role) { return role && role->isEqual(*removed); };
     if (equal(defaultProfile_)) assignRole(Role::Default, profiles_.empty() ? nullptr : profiles_.front());
     if (equal(startupProfile_)) assignRole(Role::Startup, defaultProfile_);
-    for (Role role : {Role::CopyAttributes, Role::Command, Role::Connection, Role::ManPage}) {
+    if (equal(copyAttributesProfile_)) dropCopyAttributesRole();
+    for (Role role : {Role::Command, Role::Connection, Role::ManPage}) {
         if (equal(slot(role))) assignRole(role, nullptr);
     }
     save();
@@ -169,7 +170,8 @@ void TTProfileManager::setProfiles(const std::vector<std::shared_ptr<TTProfile>>
     };
     if (!managed(defaultProfile_)) assignRole(Role::Default, profiles_.empty() ? nullptr : profiles_.front());
     if (!managed(startupProfile_)) assignRole(Role::Startup, defaultProfile_);
-    for (Role role : {Role::CopyAttributes, Role::Command, Role::Connection, Role::ManPage}) {
+    if (copyAttributesProfile_ && !managed(copyAttributesProfile_)) dropCopyAttributesRole();
+    for (Role role : {Role::Command, Role::Connection, Role::ManPage}) {
         if (slot(role) && !managed(slot(role))) assignRole(role, nullptr);
     }
     save();

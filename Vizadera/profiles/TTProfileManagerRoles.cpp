@@ -79,6 +79,13 @@ std::shared_ptr<TTProfile> TTProfileManager::lazyRole(Role role) {
     return slot(role);
 }
 
+void TTProfileManager::dropCopyAttributesRole() {
+    assignRole(Role::CopyAttributes, nullptr);
+    // The name left behind would hand the role to the next profile given that name.
+    const char* key = infoOf(Role::CopyAttributes).defaultsKey;
+    if (defaults_.stringForKey(key) != kNoAttributesMarker) defaults_.removeObject(key);
+}
+
 void TTProfileManager::setDefaultProfile(std::shared_ptr<TTProfile> profile) {
     setRole(Role::Default, std::move(profile));
 }

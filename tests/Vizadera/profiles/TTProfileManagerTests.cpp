@@ -384,6 +384,30 @@ TEST_F(ManagerTest, CopyStyleChoicesClearTheCopyAttributesRole) {
     EXPECT_EQ(manager.copyAttributesProfile(), nullptr);
 }
 
+TEST_F(ManagerTest, AGoneCopyAttributesProfileLeavesItsRoleToNoLaterNamesake) {
+    TTProfileManager& manager = load();
+    auto a = named("A"), b = named("B");
+    manager.insertObjectInProfilesAtIndex(a, 0);
+    manager.insertObjectInProfilesAtIndex(b, 1);
+
+    // Removed, and later a new profile gets the same name: the user never chose that one.
+    manager.setCopyAttributesProfile(a);
+    manager.removeObjectFromProfilesAtIndex(0);
+    manager.insertObjectInProfilesAtIndex(named("A"), 1);
+    EXPECT_EQ(manager.copyAttributesProfile(), nullptr);
+
+    // The same when a whole new set leaves it out; the plain-text choice stays as it is.
+    manager.setCopyAttributesProfile(b);
+    manager.setProfiles({manager.profileWithName("A")});
+    manager.insertObjectInProfilesAtIndex(named("B"), 1);
+    EXPECT_EQ(manager.copyAttributesProfile(), nullptr);
+    EXPECT_EQ(relaunch().copyAttributesProfile(), nullptr);
+
+    defaults_->setString(TTProfileManager::kNoAttributesMarker, "CopyAttributesProfile");
+    manager_->removeObjectFromProfilesAtIndex(0);
+    EXPECT_EQ(defaults_->stringForKey("CopyAttributesProfile"), TTProfileManager::kNoAttributesMarker);
+}
+
 TEST_F(ManagerTest, CopyingKeepsOwnValuesNamedLikeTheProfilesProperties) {
     // A settings file may hold any key, also one the profile uses for a property of its own.
     TTProfileManager& manager = load();
