@@ -303,7 +303,7 @@ TTDisplayPosition TTActiveTextStorage::write(WriteMode mode, const uint8_t* byte
         TTRange scroll = screen_->scrollRange();
         bool rowStays = true;
         if (row + 1 == scroll.location + scroll.length) {
-            shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor, true);
+            shiftLineRange(scroll, TTShiftDirection::Up, 1, attributes.ansiBackgroundColor);
             // Rows sent to the scrollback are marked on the way; rows scrolled in place are not.
             if (scroll.location > 0 || screen_->isAlternateScreenActive()) markRowsAsDirty(scroll);
         } else if (row + 1 < rowCount()) {
@@ -418,13 +418,13 @@ void TTActiveTextStorage::moveContinuationFlagsInRange(uint64_t start, uint64_t 
 }
 
 void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
-                                         uint64_t ansiBackgroundColor, bool lastRowContinues) {
+                                         uint64_t ansiBackgroundColor) {
     if (rows.length == 0 || amount == 0 || rows.location >= rowCount()) return;
     uint64_t start = rows.location;
     uint64_t length = std::min(rows.length, rowCount() - start);
     uint64_t k = std::min(length, amount);
     if (direction == TTShiftDirection::Up && start == 0 && !screen_->isAlternateScreenActive()) {
-        shiftLineRangeUpToScrollback({start, length}, k, ansiBackgroundColor, lastRowContinues);
+        shiftLineRangeUpToScrollback({start, length}, k, ansiBackgroundColor);
         return;
     }
     if (direction == TTShiftDirection::Up) {
@@ -439,17 +439,16 @@ void TTActiveTextStorage::shiftLineRange(TTRange rows, TTShiftDirection directio
 }
 
 void TTActiveTextStorage::shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount,
-                                                       uint64_t ansiBackgroundColor, bool lastRowContinues) {
-    ScrollbackShift shift = shiftRowsToScrollback(rows, amount, ansiBackgroundColor,
-                                                  screen_->scrollbackStorage(), lastRowContinues);
+                                                       uint64_t ansiBackgroundColor) {
+    ScrollbackShift shift =
+        shiftRowsToScrollback(rows, amount, ansiBackgroundColor, screen_->scrollbackStorage());
     if (shift.dirtyLines.length == 0) return;
     screen_->markLinesInRangeAsDirty(shift.dirtyLines);
     screen_->setIsBlitSafe(shift.blitSafe);
 }
 
 TTActiveTextStorage::ScrollbackShift TTActiveTextStorage::shiftRowsToScrollback(
-    TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor, TTScrollbackTextStorage* scrollback,
-    bool lastRowContinues) {
+    TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor, TTScrollbackTextStorage* scrollback) {
     if (rows.location >= rowCount()) return {};
     uint64_t start = rows.location;
     uint64_t length = std::min(rows.length, rowCount() - start);
@@ -458,9 +457,7 @@ TTActiveTextStorage::ScrollbackShift TTActiveTextStorage::shiftRowsToScrollback(
     for (uint64_t j = 0; j < k; ++j) {
         TTAttributedString& line = *rows_[start + j];
         if (scrollback) {
-            // The last row has no row below to continue it; only the text being written can.
-            bool continued =
-                start + j + 1 < rowCount() ? wrappedIndices_.containsIndex(start + j + 1) : lastRowContinues;
+            bool continued = start + j + 1 < rowCount() && wrappedIndices_.containsIndex(start + j + 1);
             line.appendToStorageManager(scrollback, !continued);
         }
         emptyRow(line, ansiBackgroundColor);

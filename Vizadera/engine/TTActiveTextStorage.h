@@ -89,12 +89,9 @@ public:
     void deleteAndReverseWrapUTF8Characters(uint64_t count, TTDisplayPosition position);
     void deleteCharactersInLineRange(TTRange rows, uint64_t ansiBackgroundColor);
 
-    // lastRowContinues: the text being written goes on past the last row of the screen, so that
-    // row, when it leaves for the scrollback, goes without its LF (a wrap on a screen of one row).
     void shiftLineRange(TTRange rows, TTShiftDirection direction, uint64_t amount,
-                        uint64_t ansiBackgroundColor, bool lastRowContinues = false);
-    void shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor,
-                                      bool lastRowContinues = false);
+                        uint64_t ansiBackgroundColor);
+    void shiftLineRangeUpToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor);
     // What shiftLineRangeUpToScrollback leaves for its screen to mark: the absolute lines to
     // redraw (empty when nothing moved) and the blit-safe flag.
     struct ScrollbackShift {
@@ -105,7 +102,7 @@ public:
     // instead of setting them: for a screen that knows its scrollback and marks the lines itself,
     // with no call back for either.
     ScrollbackShift shiftRowsToScrollback(TTRange rows, uint64_t amount, uint64_t ansiBackgroundColor,
-                                          TTScrollbackTextStorage* scrollback, bool lastRowContinues = false);
+                                          TTScrollbackTextStorage* scrollback);
     void moveToStorageManager(TTScrollbackTextStorage* storage);
 
     // Bytes of the longest prefix at most columnCount columns wide (zero-width code points after

@@ -117,16 +117,6 @@ TEST(TTActiveTextStorage, WrappingAtTheBottomOfTheScrollRegion) {
     EXPECT_EQ(main.scrollbackLine(0), "A\n");
     EXPECT_EQ(main.flags(), (std::vector<uint64_t>{3}));
 
-    // A screen of one row: the row leaves as the start of a line that the rest of the text goes on.
-    Active one(10, 1);
-    one.screen.range = {0, 1};
-    EXPECT_EQ(one.write(letters(25), 0, 0), (TTDisplayPosition{0, 5}));
-    EXPECT_EQ(one.scrollback->lineCount(), 2u);
-    EXPECT_EQ(one.scrollbackLine(0), "abcdefghij");
-    EXPECT_EQ(one.scrollbackLine(1), "klmnopqrst");
-    EXPECT_EQ(one.rows(), "uvwxy");
-    EXPECT_EQ(one.flags(), (std::vector<uint64_t>{0}));
-
     // Region from row 2: its top row is discarded and nothing reaches the scrollback.
     Active region(10, 5);
     region.screen.range = {2, 2};
